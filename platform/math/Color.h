@@ -64,7 +64,7 @@ struct Color32 {
     constexpr Color32(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, std::uint8_t a_ = 255)
         : r(r_), g(g_), b(b_), a(a_) {}
     // Clamped to 0..1 and rounded to nearest, ties to even.
-    Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
+    explicit Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
     static std::uint8_t ToByte(float v) {
         return static_cast<std::uint8_t>(std::nearbyint(Mathf::Clamp01(v) * 255.0f));

@@ -5,7 +5,8 @@
 namespace jv {
 
 // Unit quaternion rotation. Rotations follow the left-handed frame: a positive angle about an
-// axis turns clockwise when looking along the axis (AngleAxis(90, up) turns forward into right).
+// axis turns clockwise as seen from the axis tip looking back at the origin
+// (AngleAxis(90, up) turns forward into right, AngleAxis(90, forward) turns right into up).
 struct Quaternion {
     float x = 0.0f;
     float y = 0.0f;
