@@ -36,6 +36,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/text/Culture.h"
 #include "platform/time/DateTime.h"

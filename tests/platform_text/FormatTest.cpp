@@ -55,13 +55,21 @@ TEST(Format, CultureLookup) {
     EXPECT_EQ(&Culture::Get(""), &Culture::Invariant());
 }
 
+// One value, one specifier, the invariant culture.
+struct ValueCase {
+    FormatArg value;
+    const char* spec;
+    const char* expected;
+};
+
+void ExpectInvariant(std::span<const ValueCase> cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatValue(c.value, c.spec, Culture::Invariant()), c.expected) << c.spec << " " << c.expected;
+    }
+}
+
 TEST(Format, RoundsTheExactBinaryValueTiesToEven) {
-    struct Case {
-        FormatArg value;
-        const char* spec;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {2.5, "F0", "2"},      {3.5, "F0", "4"},      {0.125, "F2", "0.12"}, {0.375, "F2", "0.38"},
         {2.5f, "0", "2"},      {0.25f, "0.0", "0.2"}, {8.25f, "F1", "8.2"},
         // 1.005 is stored just below 1.005; 0.05f just above 0.05; 0.35f just below 0.35.
@@ -70,18 +78,11 @@ TEST(Format, RoundsTheExactBinaryValueTiesToEven) {
         {0.3f, "", "0.3"},     {0.3f, "F10", "0.3000000119"},
         {-0.01, "F1", "0.0"},  {-0.04f, "0.0", "0.0"}, {-0.0, "", "0"}, {-0.06, "0.0", "-0.1"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatValue(c.value, c.spec, Culture::Invariant()), c.expected) << c.spec << " " << c.expected;
-    }
+    ExpectInvariant(cases);
 }
 
 TEST(Format, DefaultAndStandardFormats) {
-    struct Case {
-        FormatArg value;
-        const char* spec;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {5.032f, "", "5.032"}, {0.1, "", "0.1"}, {1e20, "", "1E+20"}, {1e15, "", "1E+15"},
         {123456789012345.0, "", "123456789012345"}, {1e-5, "", "1E-05"}, {0.0001, "", "0.0001"},
         {1.5e-7f, "", "1.5E-07"}, {1e7f, "", "1E+07"}, {1234567.0f, "", "1234567"}, {16777216.0f, "", "16777216"},
@@ -94,9 +95,7 @@ TEST(Format, DefaultAndStandardFormats) {
         {int64_t{INT64_MIN}, "", "-9223372036854775808"}, {uint64_t{UINT64_MAX}, "", "18446744073709551615"},
         {uint8_t{200}, "", "200"}, {3, "P0", "300 %"}, {0, "D2", "00"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatValue(c.value, c.spec, Culture::Invariant()), c.expected) << c.spec << " " << c.expected;
-    }
+    ExpectInvariant(cases);
     EXPECT_EQ(ToString(3.14f, "F1"), "3.1");
     EXPECT_EQ(ToString(1.5, "", Culture::Get("it-IT")), "1,5");
     EXPECT_EQ(ToString(12, "00"), "12");
@@ -104,12 +103,7 @@ TEST(Format, DefaultAndStandardFormats) {
 }
 
 TEST(Format, CustomPatterns) {
-    struct Case {
-        FormatArg value;
-        const char* spec;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ValueCase cases[] = {
         {-0.0363f, "0.####", "-0.0363"}, {324.27f, "0.####", "324.27"}, {0.025f, "0.####", "0.025"},
         {0.0f, "0.####", "0"},           {-0.00001, "0.####", "0"},      {0.0, "#", ""},
         {0.5, "#.##", ".5"},             {1.0, "0.#", "1"},              {1234567.0, "#,##0", "1,234,567"},
@@ -118,9 +112,7 @@ TEST(Format, CustomPatterns) {
         {0.256, "0%", "26%"},            {5, "'#'0", "#5"},              {5, "\\#0", "#5"},
         {4, "0.0", "4.0"},               {-3, "0.0", "-3.0"},            {1.25, "0.0;(0.0)", "1.2"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatValue(c.value, c.spec, Culture::Invariant()), c.expected) << c.spec << " " << c.expected;
-    }
+    ExpectInvariant(cases);
     EXPECT_EQ(Format(Culture::Get("de-DE"), "{0:#,##0.00}", 1234567.891), "1.234.567,89");
 }
 
