@@ -27,10 +27,19 @@ double ShortestDouble(float f) {
     auto read = std::from_chars(buf, written.ptr, d);
     // Reading the text as a double and then narrowing rounds twice; should that ever land on another
     // float, the float's exact value is kept instead (longer text, same number).
-    if (written.ec != std::errc() || read.ec != std::errc() || static_cast<float>(d) != f ||
+    if (written.ec != std::errc() || read.ec != std::errc() || NarrowToFloat(d) != f ||
         std::signbit(d) != std::signbit(f))
         return static_cast<double>(f);
     return d;
+}
+
+std::optional<float> NarrowToFloat(double d) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    constexpr double kOverflow = 0x1.ffffffp127;  // halfway between the largest float and the next power
+    if (!std::isfinite(d)) return static_cast<float>(d);
+    if (std::fabs(d) >= kOverflow) return std::nullopt;
+    if (std::fabs(d) > kMax) return std::copysign(std::numeric_limits<float>::max(), static_cast<float>(d));
+    return static_cast<float>(d);
 }
 
 const char* NonFiniteName(double v) {

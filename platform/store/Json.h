@@ -50,6 +50,9 @@ struct Unreadable : std::runtime_error {
 
 // The double whose shortest text reads back as f (so 0.1f is written "0.1", not 0.10000000149011612).
 double ShortestDouble(float f);
+// d rounded to the nearest float; nullopt when it is too large for one. (Text such as "3.4028235e38",
+// the shortest form of the largest float, lies just above it as a double and must still read back.)
+std::optional<float> NarrowToFloat(double d);
 // NaN/Infinity/-Infinity as strings; empty for finite values.
 const char* NonFiniteName(double v);
 // The value of one of the non-finite names; nullopt for any other text.
@@ -120,9 +123,13 @@ void Read(const J& j, T& v) {
         }
     } else if constexpr (std::is_floating_point_v<T>) {
         double d = ReadNumber(j);
-        if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
-            throw Unreadable("number out of range");
-        v = static_cast<T>(d);
+        if constexpr (std::is_same_v<T, float>) {
+            std::optional<float> f = NarrowToFloat(d);
+            if (!f) throw Unreadable("number out of range");
+            v = *f;
+        } else {
+            v = static_cast<T>(d);
+        }
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) throw Unreadable("not a string");
         v = j.template get_ref<const std::string&>();

@@ -96,6 +96,8 @@ void Paths::ResetOverrides() {
     PathState& s = State();
     s.dataOverride.reset();
     s.resourcesOverride.reset();
+    s.dataDefault.reset();  // looked up again, from the environment of now
+    s.resourcesDefault.reset();
     s.createdData.clear();
     ++s.generation;
 }

@@ -25,6 +25,7 @@ public:
     // ResourcesPath()/StreamingAssets.
     static std::filesystem::path StreamingAssetsPath();
 
+    // Drops both overrides; the defaults are looked up again on next use.
     static void ResetOverrides();
 
     // Changes whenever the persistent data folder may have changed, so caches of files in it can tell.

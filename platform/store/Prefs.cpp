@@ -38,7 +38,8 @@ void Warn(const std::string& what) { Log::Warning("[Prefs] " + what); }
 // One entry is {"i": int}, {"f": float} or {"s": string}.
 bool ReadEntry(const nlohmann::json& j, Value& out) {
     if (!j.is_object() || j.size() != 1) return false;
-    const auto& [tag, v] = *j.items().begin();
+    const std::string& tag = j.begin().key();
+    const nlohmann::json& v = j.begin().value();
     try {
         if (tag == "i") {
             int i = 0;
