@@ -1,6 +1,7 @@
 #include "platform/store/Prefs.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <system_error>
@@ -102,13 +103,12 @@ Store& Current() {
     return s;
 }
 
+// The value under key when it has type T.
 template <class T>
-T Get(std::string_view key, T defaultValue) {
+const T* Find(std::string_view key) {
     Store& s = Current();
     auto it = s.values.find(key);
-    if (it == s.values.end()) return defaultValue;
-    if (const T* v = std::get_if<T>(&it->second)) return *v;
-    return defaultValue;
+    return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
 void Set(std::string_view key, Value v) {
@@ -139,15 +139,17 @@ bool SetAside(const fs::path& file) {
 
 } // namespace
 
-int Prefs::GetInt(std::string_view key, int defaultValue) { return Get<int>(key, defaultValue); }
-float Prefs::GetFloat(std::string_view key, float defaultValue) { return Get<float>(key, defaultValue); }
+int Prefs::GetInt(std::string_view key, int defaultValue) {
+    const int* v = Find<int>(key);
+    return v ? *v : defaultValue;
+}
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+    const float* v = Find<float>(key);
+    return v ? *v : defaultValue;
+}
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-    Store& s = Current();
-    auto it = s.values.find(key);
-    if (it != s.values.end()) {
-        if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
-    }
-    return std::string(defaultValue);
+    const std::string* v = Find<std::string>(key);
+    return v ? *v : std::string(defaultValue);
 }
 
 void Prefs::SetInt(std::string_view key, int value) { Set(key, value); }
