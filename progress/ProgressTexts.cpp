@@ -1,0 +1,65 @@
+#include "progress/ProgressTexts.h"
+
+#include <memory>
+
+#include "core/Loc.h"
+#include "platform/scene/Statics.h"
+
+namespace jv {
+namespace {
+
+struct Entry {
+    std::string_view key;
+    ProgressTexts::Texts texts;
+};
+
+constexpr Entry kEntries[] = {
+#include "progress/ProgressTextsData.inc"
+};
+
+constexpr std::string_view kSeasonPrefix = "m_season_";
+constexpr std::string_view kSeasonLabel = "m_season_label";
+constexpr int kEnglish = 1;
+
+EngineStatic<std::shared_ptr<const ProgressTexts::Map>> s_table;
+
+std::string_view Lookup(const ProgressTexts::Texts& texts, int lang) {
+    if (lang >= 0 && static_cast<size_t>(lang) < texts.size() && !texts[static_cast<size_t>(lang)].empty())
+        return texts[static_cast<size_t>(lang)];
+    return texts[kEnglish];
+}
+
+const ProgressTexts::Map& ProgressTexts::S() {
+    if (!s_table.get()) {
+        auto map = std::make_shared<Map>();
+        map->reserve(std::size(kEntries));
+        for (const Entry& e : kEntries) map->emplace(e.key, e.texts);
+        s_table = std::shared_ptr<const Map>(std::move(map));
+    }
+    return *s_table.get();
+}
+
+bool IsSeasonId(std::string_view id) { return id.starts_with(kSeasonPrefix) && id != kSeasonLabel; }
+
+} // namespace
+
+bool ProgressTexts::Knows(std::string_view id) { return IsSeasonId(id) || S().contains(id); }
+
+std::string ProgressTexts::T(std::string_view id) { return T(id, static_cast<int>(Loc::Current())); }
+
+std::string ProgressTexts::T(std::string_view id, int lang) {
+    const Map& table = S();
+    if (IsSeasonId(id)) {
+        // A season medal id carries its season after the prefix; the text is put in as it stands,
+        // not formatted, so any braces in it stay literal.
+        const std::string_view season = id.substr(kSeasonPrefix.size());
+        std::string label(Lookup(table.at(kSeasonLabel), lang));
+        if (const size_t at = label.find("{0}"); at != std::string::npos) label.replace(at, 3, season);
+        return label;
+    }
+    auto it = table.find(id);
+    if (it == table.end()) return std::string(id);
+    return std::string(Lookup(it->second, lang));
+}
+
+} // namespace jv
