@@ -1,0 +1,629 @@
+#include "platform/scene/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "platform/scene/Statics.h"
+#include "platform/text/Log.h"
+
+namespace jv {
+namespace {
+
+Engine* g_current = nullptr;
+
+struct SceneRegistry {
+    std::map<std::string, std::function<void()>, std::less<>> builders;
+};
+SceneRegistry& Scenes() {
+    static SceneRegistry r;
+    return r;
+}
+
+struct Hook {
+    StartupPhase phase;
+    int order;
+    size_t seq;
+    std::function<void()> fn;
+};
+std::vector<Hook>& Hooks() {
+    static std::vector<Hook> h;
+    return h;
+}
+
+std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
+    static std::map<std::string, ComponentRegistry::Factory, std::less<>> f;
+    return f;
+}
+
+EngineStatic<std::string> g_activeScene;
+Event<const std::string&> g_sceneLoaded;
+
+} // namespace
+
+// ---------------------------------------------------------------- registries
+
+void SceneManager::Register(std::string name, std::function<void()> build) {
+    Scenes().builders[std::move(name)] = std::move(build);
+}
+bool SceneManager::IsRegistered(std::string_view name) { return Scenes().builders.count(name) > 0; }
+const std::string& SceneManager::ActiveSceneName() { return g_activeScene.get(); }
+Event<const std::string&>& SceneManager::sceneLoaded() { return g_sceneLoaded; }
+
+void SceneManager::LoadScene(std::string_view name) {
+    Engine& e = Engine::Current();
+    if (e.inFrame()) {
+        e.pendingScene = std::string(name);
+        e.sceneLoadPending = true;
+    } else {
+        e.LoadSceneNow(std::string(name));
+    }
+}
+
+void StartupHooks::Register(StartupPhase phase, int order, std::function<void()> fn) {
+    Hooks().push_back({phase, order, Hooks().size(), std::move(fn)});
+}
+
+bool ComponentRegistry::Register(std::string_view typeName, Factory f) {
+    Factories()[std::string(typeName)] = f;
+    return true;
+}
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) {
+    auto it = Factories().find(typeName);
+    if (it == Factories().end()) return nullptr;
+    return it->second();
+}
+bool ComponentRegistry::Has(std::string_view typeName) { return Factories().count(typeName) > 0; }
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine() {
+    if (g_current) {
+        Log::Error("[Engine] a second engine instance was created while one is live");
+        std::abort();
+    }
+    g_current = this;
+    StaticResets::RunAll();
+}
+
+Engine::~Engine() {
+    // Deliver the end of life to every object, then free everything.
+    for (auto* r : std::vector<GameObject*>(roots_)) {
+        if (r && !r->destroyed_) {
+            MarkForDestroy(r, 0.0f);
+        }
+    }
+    ProcessDestroyQueue(true);
+    for (auto& s : routines_) s->cancelled = true;
+    routines_.clear();
+    objects_.clear();
+    for (auto& a : assets_) a->MarkDead();
+    assets_.clear();
+    for (auto& s : ownedSystems_) RemoveSystem(s.get());
+    ownedSystems_.clear();
+    g_current = nullptr;
+    StaticResets::RunAll();
+}
+
+Engine& Engine::Current() {
+    if (!g_current) {
+        Log::Error("[Engine] no engine instance");
+        std::abort();
+    }
+    return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::Start(std::string_view firstScene) {
+    if (started_) return;
+    started_ = true;
+    std::vector<Hook> hooks = Hooks();
+    std::stable_sort(hooks.begin(), hooks.end(), [](const Hook& a, const Hook& b) {
+        if (a.phase != b.phase) return a.phase < b.phase;
+        return a.order < b.order;
+    });
+    for (auto& h : hooks)
+        if (h.phase == StartupPhase::BeforeSceneLoad) h.fn();
+    LoadSceneNow(std::string(firstScene));
+    for (auto& h : hooks)
+        if (h.phase == StartupPhase::AfterSceneLoad) h.fn();
+}
+
+void Engine::AddSystem(EngineSystem* s) {
+    if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
+}
+void Engine::RemoveSystem(EngineSystem* s) { std::erase(systems_, s); }
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    Transform* r = go->transform()->root();
+    r->gameObject()->dontDestroyOnLoad_ = true;
+}
+
+void Engine::RegisterObject(GameObject* go) {
+    go->engineIndex_ = static_cast<int32_t>(objects_.size());
+    objects_.emplace_back(go);
+    roots_.push_back(go);
+}
+
+void Engine::RootsChanged(GameObject* go, bool isRoot) {
+    if (isRoot) {
+        if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+    } else {
+        std::erase(roots_, go);
+    }
+}
+
+void Engine::RegisterComponent(Component* c) {
+    c->engineIndex_ = static_cast<int32_t>(components_.size());
+    components_.push_back(c);
+}
+
+void Engine::ActivateComponent(Component* c) {
+    if (!c->alive()) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (!c->alive() || !c->gameObject_->activeInHierarchy()) return;
+    }
+    if (c->enabled_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+        if (!c->alive()) return;
+    }
+    if (c->enabled_ && !c->started_) pendingStart_.push_back(c);
+}
+
+void Engine::OnComponentEnabledChanged(Component* c) {
+    if (!c->gameObject_->activeInHierarchy()) return;
+    if (c->enabled_) {
+        ActivateComponent(c);
+    } else if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+}
+
+void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
+    // Components may add or remove components or children in their callbacks: iterate over copies.
+    std::vector<Component*> comps;
+    for (auto& c : go->components_)
+        if (c.get() != go->transform_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (!c->alive()) continue;
+        if (nowActive) {
+            ActivateComponent(c);
+        } else {
+            StopRoutinesOf(c);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    std::vector<Transform*> kids = go->transform_->children();
+    for (Transform* t : kids) {
+        GameObject* child = t->gameObject();
+        if (child->alive() && child->activeSelf_) OnHierarchyActiveChanged(child, nowActive);
+    }
+}
+
+void Engine::MarkForDestroy(Object* o, float delay) {
+    if (!o || !o->alive()) return;
+    if (delay > 0.0f) {
+        destroyQueue_.push_back({o, time + delay, o->aliveFlag()});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        // The whole tree reads as null at once and gets no more calls.
+        std::vector<GameObject*> tree;
+        detail::CollectChildren(go->transform_, true, true, tree);
+        for (GameObject* g : tree) {
+            for (auto& c : g->components_) {
+                StopRoutinesOf(c.get());
+                c->MarkDead();
+            }
+            g->MarkDead();
+        }
+    } else if (auto* c = dynamic_cast<Component*>(o)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Warning("[Engine] a transform cannot be destroyed on its own");
+            return;
+        }
+        StopRoutinesOf(c);
+        c->MarkDead();
+    } else {
+        o->MarkDead();
+    }
+    o->OnMarkedDestroyed();
+    destroyQueue_.push_back({o, -1.0, nullptr});
+}
+
+void Engine::DestroyNow(Object* o) {
+    if (!o) return;
+    if (o->alive()) MarkForDestroy(o, 0.0f);
+    // Run the queue entries for this object at once.
+    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+        if (destroyQueue_[i].obj == o && destroyQueue_[i].at < 0.0) {
+            destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
+            if (auto* go = dynamic_cast<GameObject*>(o)) {
+                DestroyGameObjectTree(go);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
+                DestroyComponent(c);
+            } else {
+                std::erase_if(assets_, [o](const std::unique_ptr<Object>& a) { return a.get() == o; });
+            }
+            break;
+        }
+    }
+}
+
+void Engine::DestroyComponent(Component* c) {
+    GameObject* go = c->gameObject_;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    if (c->engineIndex_ >= 0 && c->engineIndex_ < static_cast<int32_t>(components_.size()) &&
+        components_[c->engineIndex_] == c) {
+        components_[c->engineIndex_] = nullptr;
+        componentsDirty_ = true;
+    }
+    auto& list = go->components_;
+    auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    if (it != list.end()) {
+        std::unique_ptr<Component> owned = std::move(*it);
+        list.erase(it);
+        owned.reset();
+    }
+}
+
+void Engine::DestroyGameObjectTree(GameObject* go) {
+    if (go->destroyed_) return;
+    std::vector<GameObject*> tree;
+    detail::CollectChildren(go->transform_, true, true, tree);
+    for (GameObject* g : tree) g->destroyed_ = true;
+    for (GameObject* g : tree) {
+        for (auto& c : g->components_) {
+            if (c.get() == g->transform_) continue;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (GameObject* g : tree) {
+        for (auto& c : g->components_) {
+            if (c.get() == g->transform_) continue;
+            if (c->awoken_) c->OnDestroy();
+        }
+    }
+    for (auto* s : systems_)
+        for (GameObject* g : tree) s->OnObjectDestroyed(g);
+    // Detach the tree from its parent, then free leaves first.
+    Transform* t = go->transform_;
+    if (t->parent_) {
+        std::erase(t->parent_->children_, t);
+        t->parent_ = nullptr;
+    } else {
+        std::erase(roots_, go);
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        GameObject* g = *it;
+        for (auto& c : g->components_) {
+            if (c->engineIndex_ >= 0 && c->engineIndex_ < static_cast<int32_t>(components_.size()) &&
+                components_[c->engineIndex_] == c.get()) {
+                components_[c->engineIndex_] = nullptr;
+            }
+        }
+        componentsDirty_ = true;
+        std::erase(roots_, g);
+        int32_t idx = g->engineIndex_;
+        if (idx >= 0 && idx < static_cast<int32_t>(objects_.size()) && objects_[idx].get() == g) {
+            objects_[idx].reset();
+        }
+    }
+}
+
+void Engine::ProcessDestroyQueue(bool all) {
+    // Destruction can queue more destruction (OnDestroy destroying other objects): loop until quiet.
+    for (int guard = 0; guard < 64; ++guard) {
+        bool any = false;
+        std::vector<PendingDestroy> now;
+        for (size_t i = 0; i < destroyQueue_.size();) {
+            auto& d = destroyQueue_[i];
+            if (d.at < 0.0 || all || d.at <= time) {
+                now.push_back(d);
+                destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+        for (auto& d : now) {
+            if (d.at >= 0.0) {
+                // A delayed destroy whose time has come: it may already be gone.
+                if (!d.alive || !*d.alive) continue;
+                MarkForDestroy(d.obj, 0.0f);
+                any = true;
+                continue;
+            }
+            any = true;
+            if (auto* go = dynamic_cast<GameObject*>(d.obj)) {
+                DestroyGameObjectTree(go);
+            } else if (auto* c = dynamic_cast<Component*>(d.obj)) {
+                if (!c->gameObject_->destroyed_) DestroyComponent(c);
+            } else {
+                Object* o = d.obj;
+                std::erase_if(assets_, [o](const std::unique_ptr<Object>& a) { return a.get() == o; });
+            }
+        }
+        if (!any) break;
+    }
+    CompactComponents();
+}
+
+void Engine::CompactComponents() {
+    if (!componentsDirty_) return;
+    componentsDirty_ = false;
+    size_t w = 0;
+    for (size_t r = 0; r < components_.size(); ++r) {
+        if (components_[r]) {
+            components_[r]->engineIndex_ = static_cast<int32_t>(w);
+            components_[w++] = components_[r];
+        }
+    }
+    components_.resize(w);
+    size_t ow = 0;
+    for (size_t r = 0; r < objects_.size(); ++r) {
+        if (objects_[r]) {
+            objects_[r]->engineIndex_ = static_cast<int32_t>(ow);
+            if (ow != r) objects_[ow] = std::move(objects_[r]);
+            ++ow;
+        }
+    }
+    objects_.resize(ow);
+}
+
+void Engine::RunPendingStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<Ref<Component>> batch;
+        batch.reserve(pendingStart_.size());
+        for (Component* c : pendingStart_) batch.emplace_back(c);
+        pendingStart_.clear();
+        for (auto& r : batch) {
+            Component* c = r.get();
+            if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void Engine::CallOnAll(void (Component::*fn)()) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->started_ || !c->enabled_ || !c->alive()) continue;
+        if (!c->gameObject_->activeInHierarchy()) continue;
+        (c->*fn)();
+    }
+}
+
+void Engine::Step(float dt) { Step(dt, dt); }
+
+void Engine::Step(float dt, float realDt) {
+    if (dt < 0.0f) dt = 0.0f;
+    inFrame_ = true;
+    ++frameCount;
+    unscaledDeltaTime = dt;
+    deltaTime = std::min(dt, maximumDeltaTime) * timeScale;
+    unscaledTime += dt;
+    realTime += realDt;
+    time += deltaTime;
+    fixedAccumulator_ += deltaTime;
+
+    RunPendingStarts();
+    // Fixed steps; a tiny tolerance keeps sums of frame times from dropping a step to rounding.
+    while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= fixedDeltaTime) {
+        fixedAccumulator_ -= fixedDeltaTime;
+        fixedTime += fixedDeltaTime;
+        inFixedStep = true;
+        CallOnAll(&Component::FixedUpdate);
+        for (auto* s : std::vector<EngineSystem*>(systems_)) s->AfterFixedStep();
+        ResumeRoutines(WaitKind::FixedStep);
+        inFixedStep = false;
+        RunPendingStarts();
+    }
+    if (fixedAccumulator_ < 0.0 || !fixedStepsEnabled_) fixedAccumulator_ = 0.0;
+
+    for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeforeUpdate();
+    RunPendingStarts();
+    CallOnAll(&Component::Update);
+    ResumeRoutines(WaitKind::NextFrame);
+    RunPendingStarts();
+    CallOnAll(&Component::LateUpdate);
+    for (auto* s : std::vector<EngineSystem*>(systems_)) s->AfterLateUpdate();
+    ResumeRoutines(WaitKind::EndOfFrame);
+    ProcessDestroyQueue(false);
+    inFrame_ = false;
+    if (sceneLoadPending) {
+        sceneLoadPending = false;
+        LoadSceneNow(pendingScene);
+    }
+}
+
+void Engine::RunFor(float seconds, float fps) {
+    const float dt = 1.0f / fps;
+    const double end = unscaledTime + seconds - 1e-6;
+    while (unscaledTime < end) Step(dt);
+}
+
+void Engine::SetPaused(bool paused) {
+    paused_ = paused;
+    std::vector<Ref<Component>> all(components_.begin(), components_.end());
+    for (auto& r : all)
+        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
+void Engine::SetFocus(bool focused) {
+    std::vector<Ref<Component>> all(components_.begin(), components_.end());
+    for (auto& r : all)
+        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationFocus(focused);
+}
+
+void Engine::Quit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    std::vector<Ref<Component>> all(components_.begin(), components_.end());
+    for (auto& r : all)
+        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationQuit();
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    if (!name.empty() && !SceneManager::IsRegistered(name)) {
+        Log::Warning("[Engine] scene not found: " + name);
+        return;
+    }
+    for (GameObject* r : std::vector<GameObject*>(roots_)) {
+        if (r->alive() && !r->dontDestroyOnLoad_) MarkForDestroy(r, 0.0f);
+    }
+    // Delayed destroys of scene objects are moot now; the queue keeps only objects that survive.
+    ProcessDestroyQueue(false);
+    for (auto* s : std::vector<EngineSystem*>(systems_)) s->OnSceneUnloaded();
+    g_activeScene = name;
+    if (!name.empty()) {
+        auto it = Scenes().builders.find(name);
+        auto build = it->second; // copy: the builder may register scenes
+        build();
+    }
+    g_sceneLoaded.Invoke(name);
+}
+
+// ---------------------------------------------------------------- routines
+
+void Routine::promise_type::unhandled_exception() {
+    Log::Error("[Engine] a routine ended with an exception");
+}
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+    auto& p = h.promise();
+    if (p.continuation) return p.continuation;
+    if (p.root) p.root->done = true;
+    return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+    auto& cp = child.h_.promise();
+    cp.root = parent.promise().root;
+    cp.continuation = parent;
+    if (cp.root) cp.root->resume = child.h_;
+    return child.h_;
+}
+
+namespace detail {
+
+void SetWait(Routine::Handle h, WaitKind kind, double seconds) {
+    RoutineState* s = h.promise().root;
+    if (!s) return;
+    Engine& e = Engine::Current();
+    s->resume = h;
+    s->kind = kind;
+    s->wake = 0.0;
+    if (kind == WaitKind::GameSeconds) s->wake = e.time + seconds;
+    if (kind == WaitKind::RealSeconds) s->wake = e.realTime + seconds;
+    // Frame waits set during frame N resume in frame N+1 at the earliest.
+    s->untilWanted = true;
+    s->until = nullptr;
+    s->frameSet = e.frameCount;
+}
+
+void SetWaitUntil(Routine::Handle h, std::function<bool()> pred, bool wanted) {
+    RoutineState* s = h.promise().root;
+    if (!s) return;
+    s->resume = h;
+    s->kind = WaitKind::Until;
+    s->until = std::move(pred);
+    s->untilWanted = wanted;
+    s->frameSet = Engine::Current().frameCount;
+}
+
+} // namespace detail
+
+RoutineHandle Engine::StartRoutine(Component* owner, Routine r) {
+    if (!r.valid()) return {};
+    if (!owner || !owner->alive() || !owner->gameObject_->activeInHierarchy()) {
+        Log::Warning("[Engine] a routine cannot start on an inactive object");
+        return {};
+    }
+    auto st = std::make_unique<RoutineState>();
+    RoutineState* s = st.get();
+    s->id = nextRoutineId_++;
+    s->owner = owner;
+    r.handle().promise().root = s;
+    s->resume = r.handle();
+    s->top = std::move(r);
+    routines_.push_back(std::move(st));
+    ResumeOne(s);
+    RoutineHandle h{s->id};
+    if (s->done || s->cancelled) {
+        std::erase_if(routines_, [s](const std::unique_ptr<RoutineState>& p) { return p.get() == s; });
+    }
+    return h;
+}
+
+void Engine::ResumeOne(RoutineState* s) {
+    if (s->done || s->cancelled) return;
+    s->kind = WaitKind::None;
+    s->running = true;
+    s->resume.resume();
+    s->running = false;
+}
+
+void Engine::StopRoutine(RoutineHandle h) {
+    for (auto& s : routines_)
+        if (s->id == h.id) s->cancelled = true;
+    if (!inFrame_) {
+        std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& p) { return p->cancelled && !p->running; });
+    }
+}
+
+void Engine::StopRoutinesOf(Component* owner) {
+    for (auto& s : routines_)
+        if (s->owner == owner) s->cancelled = true;
+}
+
+void Engine::ResumeRoutines(WaitKind phase) {
+    resumeScratch_.clear();
+    for (auto& up : routines_) {
+        RoutineState* s = up.get();
+        if (s->done || s->cancelled || s->running) continue;
+        bool ready = false;
+        switch (phase) {
+        case WaitKind::FixedStep: ready = s->kind == WaitKind::FixedStep; break;
+        case WaitKind::EndOfFrame: ready = s->kind == WaitKind::EndOfFrame; break;
+        default:
+            if (s->frameSet >= frameCount) break;
+            switch (s->kind) {
+            case WaitKind::NextFrame: ready = true; break;
+            case WaitKind::GameSeconds: ready = time >= s->wake - 1e-9; break;
+            case WaitKind::RealSeconds: ready = realTime >= s->wake - 1e-9; break;
+            case WaitKind::Until: ready = s->until && s->until() == s->untilWanted; break;
+            default: break;
+            }
+        }
+        if (ready) resumeScratch_.push_back(s);
+    }
+    // Resuming may start routines (push_back into routines_), so states are held by pointer.
+    std::vector<RoutineState*> batch;
+    batch.swap(resumeScratch_);
+    for (RoutineState* s : batch) ResumeOne(s);
+    batch.clear();
+    resumeScratch_.swap(batch);
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& p) {
+        return (p->done || p->cancelled) && !p->running;
+    });
+}
+
+} // namespace jv

@@ -1,0 +1,224 @@
+#pragma once
+// The engine instance: owns every object, runs the frame loop, the routines, the scenes and the start-up hooks.
+//
+// Frame order (Step): fixed steps (as many as the accumulated game time asks), each followed by the systems'
+// fixed work (physics sync and contacts) and the routines waiting for a fixed step; then Update; then the
+// routines waiting for a frame, for seconds or for a condition; then LateUpdate; then the systems' frame work
+// (audio, rendering); then the end-of-frame routines; then deferred destruction and scene loads.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Event.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Routine.h"
+
+namespace jv {
+
+// Engine services that hook into the frame (physics, audio, rendering). Registered by their owners.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void AfterFixedStep() {}  // after each fixed step's FixedUpdate calls
+    virtual void BeforeUpdate() {}    // once per frame, before Update (contact events go here)
+    virtual void AfterLateUpdate() {} // once per frame, after LateUpdate (audio, rendering)
+    virtual void OnObjectDestroyed(GameObject*) {}
+    virtual void OnSceneUnloaded() {}
+};
+
+enum class StartupPhase { BeforeSceneLoad, AfterSceneLoad };
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The live engine. There is exactly one at a time.
+    static Engine& Current();
+    static bool Exists();
+
+    // Runs the before-scene hooks, loads the scene and runs the after-scene hooks (once per engine).
+    void Start(std::string_view firstScene);
+    bool started() const { return started_; }
+
+    // One frame of dt seconds of unscaled time; realDt defaults to dt.
+    void Step(float dt);
+    void Step(float dt, float realDt);
+    // Steps frames of 1/fps seconds until `seconds` of unscaled time have passed.
+    void RunFor(float seconds, float fps = 72.0f);
+    // Application events.
+    void SetPaused(bool paused);
+    void SetFocus(bool focused);
+    void Quit();
+    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+    bool inFrame() const { return inFrame_; }
+    // Tests of frame-level behaviour can turn the fixed steps off to keep call lists short.
+    void SetFixedStepsEnabledForTests(bool on) { fixedStepsEnabled_ = on; }
+
+    // Systems (not owned).
+    void AddSystem(EngineSystem* s);
+    void RemoveSystem(EngineSystem* s);
+    template <class T> T* FindSystem() const {
+        for (auto* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    // Systems owned by the engine, created on first use and destroyed with it.
+    template <class T> T& Service() {
+        for (auto& s : ownedSystems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        auto p = std::make_unique<T>();
+        T& ref = *p;
+        AddSystem(p.get());
+        ownedSystems_.push_back(std::move(p));
+        return ref;
+    }
+
+    // Assets and other non-scene objects owned by the engine (meshes, materials, textures, clips...).
+    template <class T, class... A> T* CreateAsset(A&&... args) {
+        auto p = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = p.get();
+        assets_.push_back(std::move(p));
+        return raw;
+    }
+
+    // Scene objects.
+    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    void DontDestroyOnLoad(GameObject* go);
+
+    // --- internal, used by the scene classes ---
+    void RegisterObject(GameObject* go);
+    void RegisterComponent(Component* c);
+    void ActivateComponent(Component* c);
+    void OnHierarchyActiveChanged(GameObject* go, bool nowActive);
+    void OnComponentEnabledChanged(Component* c);
+    void MarkForDestroy(Object* o, float delay);
+    void DestroyNow(Object* o);
+    void RootsChanged(GameObject* go, bool isRoot);
+    RoutineHandle StartRoutine(Component* owner, Routine r);
+    void StopRoutine(RoutineHandle h);
+    void StopRoutinesOf(Component* owner);
+    std::vector<Component*>& components() { return components_; }
+    void LoadSceneNow(const std::string& name);
+    std::string pendingScene;
+    bool sceneLoadPending = false;
+
+    // Clocks (driven only by Step).
+    double time = 0.0;          // game time
+    double unscaledTime = 0.0;
+    double realTime = 0.0;
+    double fixedTime = 0.0;
+    float deltaTime = 0.0f;
+    float unscaledDeltaTime = 0.0f;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1.0f;
+    float maximumDeltaTime = 0.3333333f;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+
+private:
+    void RunPendingStarts();
+    void ResumeRoutines(WaitKind kind);
+    void ResumeOne(RoutineState* s);
+    void ProcessDestroyQueue(bool all);
+    void DestroyGameObjectTree(GameObject* go);
+    void DestroyComponent(Component* c);
+    void CompactComponents();
+    void CallOnAll(void (Component::*fn)());
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> components_;
+    std::vector<Component*> pendingStart_;
+    std::vector<std::unique_ptr<Object>> assets_;
+    std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<RoutineState*> resumeScratch_;
+    struct PendingDestroy {
+        Object* obj;
+        double at;
+        std::shared_ptr<bool> alive; // for delayed entries: the object may be gone by then
+    };
+    std::vector<PendingDestroy> destroyQueue_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
+    uint64_t nextRoutineId_ = 1;
+    double fixedAccumulator_ = 0.0;
+    bool started_ = false;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool quitDone_ = false;
+    bool componentsDirty_ = false;
+    bool paused_ = false;
+    bool fixedStepsEnabled_ = true;
+};
+
+// Game, unscaled and real clocks. Inside FixedUpdate, deltaTime is the fixed step.
+struct Time {
+    static float time() { return static_cast<float>(E().inFixedStep ? E().fixedTime : E().time); }
+    static double timeAsDouble() { return E().inFixedStep ? E().fixedTime : E().time; }
+    static float deltaTime() { return E().inFixedStep ? E().fixedDeltaTime : E().deltaTime; }
+    static float unscaledTime() { return static_cast<float>(E().unscaledTime); }
+    static double unscaledTimeAsDouble() { return E().unscaledTime; }
+    static float unscaledDeltaTime() { return E().unscaledDeltaTime; }
+    static float realtimeSinceStartup() { return static_cast<float>(E().realTime); }
+    static double realtimeSinceStartupAsDouble() { return E().realTime; }
+    static float fixedDeltaTime() { return E().fixedDeltaTime; }
+    static void SetFixedDeltaTime(float v) { E().fixedDeltaTime = v > 0.0001f ? v : 0.0001f; }
+    static float fixedTime() { return static_cast<float>(E().fixedTime); }
+    static float timeScale() { return E().timeScale; }
+    static void SetTimeScale(float s) { E().timeScale = s < 0.0f ? 0.0f : s; }
+    static int64_t frameCount() { return E().frameCount; }
+
+private:
+    static Engine& E() { return Engine::Current(); }
+};
+
+// Scenes are built by registered functions.
+class SceneManager {
+public:
+    static void Register(std::string name, std::function<void()> build);
+    static bool IsRegistered(std::string_view name);
+    // Loads at the end of the current frame (at once when called outside a frame). Every object not marked
+    // to survive scene loads is destroyed, the scene is built, then sceneLoaded is raised.
+    static void LoadScene(std::string_view name);
+    static void ReloadScene() { LoadScene(ActiveSceneName()); }
+    static const std::string& ActiveSceneName();
+    static Event<const std::string&>& sceneLoaded();
+};
+
+// Start-up hooks, registered from static initialisers; each runs once per engine start, in (phase, order,
+// registration) order.
+class StartupHooks {
+public:
+    static void Register(StartupPhase phase, int order, std::function<void()> fn);
+};
+
+// Components created by type name. Register with JV_REGISTER_COMPONENT(Type) in the component's .cpp file.
+class ComponentRegistry {
+public:
+    using Factory = std::unique_ptr<Component> (*)();
+    static bool Register(std::string_view typeName, Factory f);
+    static std::unique_ptr<Component> Create(std::string_view typeName);
+    static bool Has(std::string_view typeName);
+};
+
+#define JV_COMPONENT(Type)                                                                                   \
+public:                                                                                                      \
+    static constexpr const char* kTypeName = #Type;                                                          \
+    const char* typeName() const override { return kTypeName; }
+
+#define JV_REGISTER_COMPONENT(Type)                                                                          \
+    static const bool jv_registered_##Type = ::jv::ComponentRegistry::Register(                             \
+        #Type, []() -> std::unique_ptr<::jv::Component> { return std::make_unique<Type>(); })
+
+#define JV_STARTUP_HOOK(name, phase, order)                                                                  \
+    static void name();                                                                                      \
+    static const bool jv_hook_##name = (::jv::StartupHooks::Register(phase, order, &name), true);           \
+    static void name()
+
+} // namespace jv

@@ -1,0 +1,413 @@
+#include "platform/scene/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/scene/Engine.h"
+#include "platform/text/Log.h"
+
+namespace jv {
+
+namespace {
+uint64_t g_nextId = 1;
+}
+
+Object::Object() : id_(g_nextId++), alive_(std::make_shared<bool>(true)) {}
+Object::~Object() { *alive_ = false; }
+
+void Object::Destroy(Object* obj, float delaySeconds) {
+    if (!obj || !Engine::Exists()) return;
+    Engine::Current().MarkForDestroy(obj, delaySeconds);
+}
+
+void Object::DestroyImmediate(Object* obj) {
+    if (!obj || !Engine::Exists()) return;
+    Engine::Current().DestroyNow(obj);
+}
+
+// ---------------------------------------------------------------- Component
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (gameObject_ && alive()) Engine::Current().OnComponentEnabledChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return alive() && enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+const std::string& Component::tag() const { return gameObject_->tag(); }
+bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
+
+RoutineHandle Component::StartRoutine(Routine r) { return Engine::Current().StartRoutine(this, std::move(r)); }
+void Component::StopRoutine(RoutineHandle h) {
+    if (h) Engine::Current().StopRoutine(h);
+}
+void Component::StopAllRoutines() { Engine::Current().StopRoutinesOf(this); }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(std::string name) {
+    SetName(std::move(name));
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->gameObject_ = this;
+    t->awoken_ = t->started_ = true;
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+    for (auto& c : components_) c->MarkDead();
+}
+
+GameObject* GameObject::Create(std::string name) {
+    auto* go = new GameObject(std::move(name));
+    Engine::Current().RegisterObject(go);
+    return go;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(c));
+    Engine& e = Engine::Current();
+    e.RegisterComponent(raw);
+    if (!alive()) {
+        raw->MarkDead();
+        return;
+    }
+    if (activeInHierarchy()) e.ActivateComponent(raw);
+}
+
+Component* GameObject::AddComponent(std::string_view typeName) {
+    auto c = ComponentRegistry::Create(typeName);
+    if (!c) {
+        Log::Warning("[Engine] unknown component type: " + std::string(typeName));
+        return nullptr;
+    }
+    Component* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+}
+
+Component* GameObject::GetComponent(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (c->alive() && typeName == c->typeName()) return c.get();
+    return nullptr;
+}
+
+void GameObject::SetLayer(int l) { layer_ = std::clamp(l, 0, 31); }
+
+void GameObject::SetLayerRecursively(int l) {
+    SetLayer(l);
+    for (Transform* c : transform_->children()) c->gameObject()->SetLayerRecursively(l);
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent()) {
+        if (!t->gameObject()->activeSelf_) return false;
+    }
+    return alive();
+}
+
+void GameObject::SetActive(bool a) {
+    if (activeSelf_ == a || !alive()) return;
+    const bool was = activeInHierarchy();
+    activeSelf_ = a;
+    const bool now = activeInHierarchy();
+    if (was != now) Engine::Current().OnHierarchyActiveChanged(this, now);
+}
+
+void GameObject::OnMarkedDestroyed() {}
+
+GameObject* GameObject::Find(std::string_view name) {
+    Engine& e = Engine::Current();
+    for (GameObject* r : e.rootObjects()) {
+        std::vector<GameObject*> tree;
+        detail::CollectChildren(r->transform(), false, true, tree);
+        for (GameObject* g : tree)
+            if (g->alive() && g->name() == name) return g;
+    }
+    return nullptr;
+}
+
+GameObject* GameObject::FindIncludingInactive(std::string_view name) {
+    Engine& e = Engine::Current();
+    for (GameObject* r : e.rootObjects()) {
+        if (!r->alive()) continue;
+        if (r->name() == name) return r;
+        if (Transform* t = r->transform()->FindDeep(name)) return t->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+    Engine& e = Engine::Current();
+    for (GameObject* r : e.rootObjects()) {
+        std::vector<GameObject*> tree;
+        detail::CollectChildren(r->transform(), false, true, tree);
+        for (GameObject* g : tree)
+            if (g->alive() && g->tag_ == tag) return g;
+    }
+    return nullptr;
+}
+
+void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
+    Engine& e = Engine::Current();
+    for (GameObject* r : e.rootObjects()) {
+        std::vector<GameObject*> tree;
+        detail::CollectChildren(r->transform(), false, true, tree);
+        for (GameObject* g : tree)
+            if (g->alive() && g->tag_ == tag) out.push_back(g);
+    }
+}
+
+namespace detail {
+const std::vector<Component*>& AllComponents() { return Engine::Current().components(); }
+
+void CollectChildren(const Transform* t, bool includeInactive, bool self, std::vector<GameObject*>& out) {
+    GameObject* go = t->gameObject();
+    if (!includeInactive && !go->activeSelf()) return;
+    if (!go->alive() && !includeInactive) return;
+    if (self) out.push_back(go);
+    for (Transform* c : t->children()) CollectChildren(c, includeInactive, true, out);
+}
+} // namespace detail
+
+// ---------------------------------------------------------------- Transform
+
+void Transform::MarkDirty() {
+    dirty_ = true;
+    hasChanged = true;
+    ++worldVersion_;
+    for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
+    if (!dirty_) return;
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        world_ = parent_->localToWorldMatrix() * local;
+        worldRotation_ = parent_->rotation() * localRotation_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q.normalized();
+    MarkDirty();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkDirty();
+}
+void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    localPosition_ = p;
+    localRotation_ = q.normalized();
+    MarkDirty();
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    UpdateWorld();
+    return world_;
+}
+Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+
+Vector3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return localToWorldMatrix().MultiplyPoint3x4(Vector3::zero());
+}
+
+void Transform::SetPosition(const Vector3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    MarkDirty();
+}
+
+Quaternion Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    UpdateWorld();
+    return worldRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    MarkDirty();
+}
+
+Vector3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    return Vector3::Scale(parent_->lossyScale(), localScale_);
+}
+
+void Transform::SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f, Vector3::up())); }
+
+Vector3 Transform::TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    Vector3 q = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Vector3 l = Quaternion::Inverse(localRotation_) * (q - localPosition_);
+    auto div = [](float a, float s) { return s != 0.0f ? a / s : 0.0f; };
+    return Vector3(div(l.x, localScale_.x), div(l.y, localScale_.y), div(l.z, localScale_.z));
+}
+
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(rotation()) * d; }
+
+Vector3 Transform::TransformVector(const Vector3& v) const { return localToWorldMatrix().MultiplyVector(v); }
+
+Vector3 Transform::InverseTransformVector(const Vector3& v) const {
+    Vector3 q = parent_ ? parent_->InverseTransformVector(v) : v;
+    Vector3 l = Quaternion::Inverse(localRotation_) * q;
+    auto div = [](float a, float s) { return s != 0.0f ? a / s : 0.0f; };
+    return Vector3(div(l.x, localScale_.x), div(l.y, localScale_.y), div(l.z, localScale_.z));
+}
+
+void Transform::Translate(const Vector3& d, Space space) {
+    if (space == Space::World) SetPosition(position() + d);
+    else SetPosition(position() + TransformDirection(d));
+}
+
+void Transform::Rotate(const Vector3& euler, Space space) {
+    Quaternion q = Quaternion::Euler(euler);
+    if (space == Space::Self) SetLocalRotation(localRotation_ * q);
+    else SetRotation(q * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float angle, Space space) {
+    if (space == Space::Self) SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
+    else SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
+}
+
+void Transform::RotateAround(const Vector3& point, const Vector3& axis, float angle) {
+    Quaternion q = Quaternion::AngleAxis(angle, axis);
+    SetPosition(point + q * (position() - point));
+    SetRotation(q * rotation());
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+    Vector3 d = target - position();
+    if (d.sqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(d, worldUp));
+}
+
+void Transform::LookAt(const Transform* target, const Vector3& worldUp) {
+    if (target) LookAt(target->position(), worldUp);
+}
+
+void Transform::SetParent(Transform* p, bool worldPositionStays) {
+    if (p == parent_) return;
+    if (p && (p == this || p->IsChildOf(this))) {
+        Log::Warning("[Engine] cannot parent an object under itself: " + gameObject()->name());
+        return;
+    }
+    GameObject* go = gameObject();
+    const bool wasActive = go->activeInHierarchy();
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    Vector3 ws = lossyScale();
+    Engine& e = Engine::Current();
+    if (parent_) std::erase(parent_->children_, this);
+    else e.RootsChanged(go, false);
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    else e.RootsChanged(go, true);
+    if (worldPositionStays) {
+        if (p) {
+            localPosition_ = p->InverseTransformPoint(wp);
+            localRotation_ = (Quaternion::Inverse(p->rotation()) * wr).normalized();
+            Vector3 ps = p->lossyScale();
+            auto div = [](float a, float s) { return s != 0.0f ? a / s : 0.0f; };
+            localScale_ = Vector3(div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z));
+        } else {
+            localPosition_ = wp;
+            localRotation_ = wr;
+            localScale_ = ws;
+        }
+    }
+    MarkDirty();
+    for (auto& c : go->components_) c->OnTransformParentChanged();
+    const bool nowActive = go->activeInHierarchy();
+    if (wasActive != nowActive) e.OnHierarchyActiveChanged(go, nowActive);
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int i) const {
+    if (i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(i)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject()->alive() && c->gameObject()->name() == part) {
+                next = c;
+                break;
+            }
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur == this ? nullptr : cur);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+    for (Transform* c : children_) {
+        if (!c->gameObject()->alive()) continue;
+        if (c->gameObject()->name() == name) return c;
+        if (Transform* d = c->FindDeep(name)) return d;
+    }
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform* p) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == p) return true;
+    return false;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& v = parent_->children_;
+    return static_cast<int>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void Transform::SetSiblingIndex(int i) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    std::erase(v, this);
+    i = std::clamp(i, 0, static_cast<int>(v.size()));
+    v.insert(v.begin() + i, this);
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+
+void Transform::DetachChildren() {
+    for (Transform* c : std::vector<Transform*>(children_)) c->SetParent(nullptr, true);
+}
+
+} // namespace jv
