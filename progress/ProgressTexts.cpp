@@ -19,15 +19,13 @@ constexpr Entry kEntries[] = {
 
 constexpr std::string_view kSeasonPrefix = "m_season_";
 constexpr std::string_view kSeasonLabel = "m_season_label";
-constexpr int kEnglish = 1;
+constexpr size_t kEnglish = 1;
 
 EngineStatic<std::shared_ptr<const ProgressTexts::Map>> s_table;
 
-std::string_view Lookup(const ProgressTexts::Texts& texts, int lang) {
-    if (lang >= 0 && static_cast<size_t>(lang) < texts.size() && !texts[static_cast<size_t>(lang)].empty())
-        return texts[static_cast<size_t>(lang)];
-    return texts[kEnglish];
-}
+bool IsSeasonId(std::string_view id) { return id.starts_with(kSeasonPrefix) && id != kSeasonLabel; }
+
+} // namespace
 
 const ProgressTexts::Map& ProgressTexts::S() {
     if (!s_table.get()) {
@@ -39,9 +37,11 @@ const ProgressTexts::Map& ProgressTexts::S() {
     return *s_table.get();
 }
 
-bool IsSeasonId(std::string_view id) { return id.starts_with(kSeasonPrefix) && id != kSeasonLabel; }
-
-} // namespace
+std::string_view ProgressTexts::Pick(const Texts& texts, int lang) {
+    if (lang >= 0 && static_cast<size_t>(lang) < texts.size() && !texts[static_cast<size_t>(lang)].empty())
+        return texts[static_cast<size_t>(lang)];
+    return texts[kEnglish];
+}
 
 bool ProgressTexts::Knows(std::string_view id) { return IsSeasonId(id) || S().contains(id); }
 
@@ -50,16 +50,16 @@ std::string ProgressTexts::T(std::string_view id) { return T(id, static_cast<int
 std::string ProgressTexts::T(std::string_view id, int lang) {
     const Map& table = S();
     if (IsSeasonId(id)) {
-        // A season medal id carries its season after the prefix; the text is put in as it stands,
-        // not formatted, so any braces in it stay literal.
+        // A season medal id carries its season after the prefix. It is put in as it stands, not
+        // formatted, so braces in it stay literal.
         const std::string_view season = id.substr(kSeasonPrefix.size());
-        std::string label(Lookup(table.at(kSeasonLabel), lang));
+        std::string label(Pick(table.at(kSeasonLabel), lang));
         if (const size_t at = label.find("{0}"); at != std::string::npos) label.replace(at, 3, season);
         return label;
     }
     auto it = table.find(id);
     if (it == table.end()) return std::string(id);
-    return std::string(Lookup(it->second, lang));
+    return std::string(Pick(it->second, lang));
 }
 
 } // namespace jv

@@ -33,6 +33,9 @@ public:
         return Format(T(id), args...);
     }
 
+    // The text of a language index among a key's texts: English when the index has none or it is empty.
+    static std::string_view Pick(const Texts& texts, int lang);
+
     // True for a key of the table and for a season medal id.
     static bool Knows(std::string_view id);
 };
