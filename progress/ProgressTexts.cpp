@@ -1,19 +1,12 @@
 #include "progress/ProgressTexts.h"
 
-#include <memory>
-
 #include "core/Loc.h"
-#include "platform/scene/Statics.h"
+#include "core/LocTable.h"
 
 namespace jv {
 namespace {
 
-struct Entry {
-    std::string_view key;
-    ProgressTexts::Texts texts;
-};
-
-constexpr Entry kEntries[] = {
+constexpr TextTable<ProgressTexts::Texts>::Entry kEntries[] = {
 #include "progress/ProgressTextsData.inc"
 };
 
@@ -21,21 +14,13 @@ constexpr std::string_view kSeasonPrefix = "m_season_";
 constexpr std::string_view kSeasonLabel = "m_season_label";
 constexpr size_t kEnglish = 1;
 
-EngineStatic<std::shared_ptr<const ProgressTexts::Map>> s_table;
+TextTable<ProgressTexts::Texts> s_table;
 
 bool IsSeasonId(std::string_view id) { return id.starts_with(kSeasonPrefix) && id != kSeasonLabel; }
 
 } // namespace
 
-const ProgressTexts::Map& ProgressTexts::S() {
-    if (!s_table.get()) {
-        auto map = std::make_shared<Map>();
-        map->reserve(std::size(kEntries));
-        for (const Entry& e : kEntries) map->emplace(e.key, e.texts);
-        s_table = std::shared_ptr<const Map>(std::move(map));
-    }
-    return *s_table.get();
-}
+const ProgressTexts::Map& ProgressTexts::S() { return s_table.Get(kEntries); }
 
 std::string_view ProgressTexts::Pick(const Texts& texts, int lang) {
     if (lang >= 0 && static_cast<size_t>(lang) < texts.size() && !texts[static_cast<size_t>(lang)].empty())

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "core/LocTable.h"
 #include "platform/text/Format.h"
 
 namespace jv {
@@ -14,7 +14,7 @@ class ProgressTexts {
 public:
     // Texts in language order: Italian, English, Spanish, French, German, Portuguese.
     using Texts = std::array<std::string_view, 6>;
-    using Map = std::unordered_map<std::string_view, Texts>;
+    using Map = TextTable<Texts>::Map;
 
     // The whole table, built on first use.
     static const Map& S();
