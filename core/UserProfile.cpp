@@ -1,7 +1,6 @@
 #include "core/UserProfile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -13,7 +12,7 @@
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
-#include "platform/time/DateTime.h"
+#include "platform/time/Clock.h"
 #include "progress/ProgressTexts.h"
 
 namespace jv {
@@ -106,13 +105,6 @@ UserProfile LoadFromPrefs() {
     return p;
 }
 
-// The game never reads the clock for anything but this token, so it asks the system directly.
-DateTime UtcNow() {
-    using namespace std::chrono;
-    const auto since2000 = system_clock::now() - sys_days{year{2000} / January / 1};
-    return DateTime::FromMilliseconds(duration_cast<milliseconds>(since2000).count());
-}
-
 } // namespace
 
 UserProfile& UserProfile::Current() {
@@ -167,7 +159,7 @@ void UserProfile::DeleteProfileKeys() {
 }
 
 void UserProfile::WriteBuildResetToken(std::string_view prefix) {
-    Prefs::SetString(kKeyResetToken, std::string(prefix) + Format(Culture::Invariant(), "{0:yyyyMMddHHmmssfff}", UtcNow()));
+    Prefs::SetString(kKeyResetToken, std::string(prefix) + Format(Culture::Invariant(), "{0:yyyyMMddHHmmssfff}", Clock::UtcNow()));
     Prefs::Save();
 }
 

@@ -9,6 +9,7 @@
 #include "core/UserProfile.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
+#include "platform/time/Clock.h"
 #include "support/EngineFixture.h"
 
 namespace jv {
@@ -150,6 +151,7 @@ TEST_F(UserProfileTest, ResetDeletesEverythingAndWritesTheToken) {
     int changes = 0;
     Subscription sub = UserProfile::OnProfileChanged.Subscribe([&](const UserProfile&) { ++changes; });
 
+    Clock::Set(DateTime{2026, 3, 7, 9, 5, 4, 21});
     UserProfile::ResetProfile(true);
     EXPECT_EQ(changes, 1);
     ExpectProfile(UserProfile::Current(), "Atleta", 175, 75.0f, 30, FitnessLevel::AttivitaFrequente);
@@ -158,10 +160,7 @@ TEST_F(UserProfileTest, ResetDeletesEverythingAndWritesTheToken) {
                             UserProfile::kKeyAge, UserProfile::kKeyFitness})
         EXPECT_FALSE(Prefs::HasKey(key)) << key;
     const std::string token = Prefs::GetString(UserProfile::kKeyResetToken, "");
-    ASSERT_EQ(token.size(), 8u + 17u) << token;
-    EXPECT_EQ(token.substr(0, 8), "PROFILE_");
-    EXPECT_EQ(token.find_first_not_of("0123456789", 8), std::string::npos) << token;
-    EXPECT_GE(token.substr(8, 4), "2024");
+    EXPECT_EQ(token, "PROFILE_20260307090504021");
 
     Restart();
     EXPECT_EQ(UserProfile::Current().runnerName, "Atleta");
