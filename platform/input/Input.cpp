@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene/Engine.h"
+#include "platform/text/Utf8.h"
 
 namespace jv {
 namespace {
@@ -12,35 +13,6 @@ constexpr size_t kKeys = static_cast<size_t>(Key::Count);
 constexpr size_t kButtons = static_cast<size_t>(MouseButton::Count);
 
 size_t Index(Key k) { return static_cast<size_t>(k) < kKeys ? static_cast<size_t>(k) : 0; }
-// Until the shared UTF-8 helpers land: strict decode (invalid bytes dropped) and encode.
-constexpr char32_t kReplacementChar = 0xFFFD;
-char32_t DecodeUtf8(std::string_view s, size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    const int n = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
-    if (n < 0 || pos + n >= s.size() + (n == 0 ? 1 : 0)) { ++pos; return kReplacementChar; }
-    char32_t c = n == 0 ? b0 : (b0 & (0x3F >> n));
-    for (int i = 1; i <= n; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) { ++pos; return kReplacementChar; }
-        c = (c << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    pos += n + 1;
-    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacementChar;
-    return c;
-}
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12)); out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18)); out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)); out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 size_t Index(MouseButton b) { return static_cast<size_t>(b) < kButtons ? static_cast<size_t>(b) : 0; }
 
 // Held state plus the edges seen since the frame's input was last taken over.
