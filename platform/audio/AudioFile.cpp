@@ -33,7 +33,8 @@ SNDFILE* Open(const std::string& path, SF_INFO& sf, std::string& error) {
     }
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &sf);
     if (!f) {
-        error = sf_strerror(nullptr);
+        // sf_strerror(nullptr) reads a shared buffer; the numbered message is safe from the worker thread.
+        error = sf_error_number(sf_error(nullptr));
         return nullptr;
     }
     if (!CheckInfo(sf, error)) {
