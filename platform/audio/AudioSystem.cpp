@@ -117,42 +117,35 @@ void AudioSystem::ReleaseClip(AudioClip& clip) {
 
 AudioVoiceId AudioSystem::StartVoice(AudioSource& src, AudioClip& clip, int64_t startFrame, bool loop,
                                      float volumeScale) {
-    AudioVoiceStart start;
-    start.frames = clip.samples();
-    start.channels = clip.channels();
-    start.frequency = clip.frequency();
-    start.startFrame = std::clamp<int64_t>(startFrame, 0, std::max<int64_t>(start.frames - 1, 0));
-    start.loop = loop;
-    if (clip.streamed()) {
-        start.stream = clip.OpenStream();
-        if (!start.stream) {
-            Log::Warning("[Audio] cannot open the stream of " + clip.name() + ": " + clip.streamPath());
-            return 0;
-        }
-    } else {
-        if (clip.samples() <= 0) return 0;
-        if (!clip.deviceBuffer || clip.deviceBufferOwner != backendSerial_) {
-            clip.deviceBuffer = backend_->CreateBuffer(clip.data().data(), clip.samples(), clip.channels(),
-                                                       clip.frequency());
-            clip.deviceBufferOwner = backendSerial_;
-            if (!clip.deviceBuffer) return 0;
-        }
-        start.buffer = clip.deviceBuffer;
+    if (clip.samples() <= 0) return 0;
+    if (!clip.streamed() && (!clip.deviceBuffer || clip.deviceBufferOwner != backendSerial_)) {
+        clip.deviceBuffer =
+            backend_->CreateBuffer(clip.data().data(), clip.samples(), clip.channels(), clip.frequency());
+        clip.deviceBufferOwner = backendSerial_;
+        if (!clip.deviceBuffer) return 0;
     }
+    // A start hands its stream over, so a retry after stealing a voice needs a fresh one.
+    auto makeStart = [&](AudioVoiceStart& start) {
+        start.frames = clip.samples();
+        start.channels = clip.channels();
+        start.frequency = clip.frequency();
+        start.startFrame = std::clamp<int64_t>(startFrame, 0, std::max<int64_t>(start.frames - 1, 0));
+        start.loop = loop;
+        start.buffer = clip.streamed() ? 0 : clip.deviceBuffer;
+        if (!clip.streamed()) return true;
+        start.stream = clip.OpenStream();
+        if (start.stream) return true;
+        Log::Warning("[Audio] cannot open the stream of " + clip.name() + ": " + clip.streamPath());
+        return false;
+    };
     // The first render already hears the voice where it stands.
     AudioVoiceMix mix = Mix(src, volumeScale, 1.0f);
-    AudioVoiceId id = backend_->StartVoice(std::move(start), mix);
+    AudioVoiceStart first;
+    if (!makeStart(first)) return 0;
+    AudioVoiceId id = backend_->StartVoice(std::move(first), mix);
     if (!id && StealVoiceFor(src.priority())) {
-        // The stream was handed over with the first attempt only if it succeeded; reopen for the retry.
         AudioVoiceStart again;
-        again.frames = clip.samples();
-        again.channels = clip.channels();
-        again.frequency = clip.frequency();
-        again.startFrame = std::clamp<int64_t>(startFrame, 0, std::max<int64_t>(again.frames - 1, 0));
-        again.loop = loop;
-        again.buffer = clip.streamed() ? 0 : clip.deviceBuffer;
-        if (clip.streamed()) again.stream = clip.OpenStream();
-        id = backend_->StartVoice(std::move(again), mix);
+        if (makeStart(again)) id = backend_->StartVoice(std::move(again), mix);
     }
     return id;
 }
