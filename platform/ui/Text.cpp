@@ -63,8 +63,6 @@ float Text::preferredHeight() {
         prefHeight_ = measure_.textHeight();
         prefHeightVersion_ = version_;
         prefHeightForWidth_ = width;
-        // The measuring pass shares its buffers with preferredWidth's.
-        prefWidthVersion_ = 0;
     }
     return prefHeight_;
 }

@@ -203,5 +203,36 @@ TEST_F(TextLayout, GlyphQuadsComeFromTheAtlas) {
     EXPECT_EQ(atlas.version(), after);
 }
 
+TEST_F(TextLayout, AFullAtlasGrowsThenStartsOver) {
+    const FontFace* face = Font::Builtin("Arial.ttf")->metricsFace();
+    GlyphAtlas atlas(64, 32, 64);
+    auto inked = [&](const GlyphAtlas::Entry& e) {
+        const int x0 = static_cast<int>(e.uvMin.x * atlas.width()), x1 = static_cast<int>(e.uvMax.x * atlas.width());
+        const int y0 = static_cast<int>(e.uvMax.y * atlas.height()), y1 = static_cast<int>(e.uvMin.y * atlas.height());
+        EXPECT_EQ(x1 - x0, e.x1 - e.x0);
+        EXPECT_EQ(y1 - y0, e.y1 - e.y0);
+        int ink = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) ink += atlas.pixels()[static_cast<size_t>(y) * atlas.width() + x];
+        return ink > 0;
+    };
+    const GlyphAtlas::Entry first = atlas.Get(face, face->FindGlyph(U'M'), 24);
+    const uint64_t gen0 = atlas.generation();
+    bool grew = false;
+    for (char32_t c = U'A'; c <= U'Z'; ++c) {
+        SCOPED_TRACE(static_cast<char>(c));
+        const GlyphAtlas::Entry& e = atlas.Get(face, face->FindGlyph(c), 24);
+        grew = grew || atlas.height() == 64;
+        EXPECT_TRUE(inked(e));
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_GT(atlas.generation(), gen0 + 1); // grown once, then cleared at least once
+    EXPECT_LE(atlas.height(), 64);
+    // A glyph dropped by the clearing is drawn again on request, with the same box.
+    const GlyphAtlas::Entry& again = atlas.Get(face, face->FindGlyph(U'M'), 24);
+    EXPECT_TRUE(inked(again));
+    EXPECT_EQ(again.x1 - again.x0, first.x1 - first.x0);
+}
+
 } // namespace
 } // namespace jv
