@@ -22,6 +22,7 @@
 #include "platform/text/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -121,8 +122,8 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     uint64_t version = 0;
-    const void* key = nullptr;
-    bool alive = true;
+    Ref<Object> ref;           // the asset; a new one at the same address uploads afresh
+    const void* key = nullptr; // the glyph atlas (not an asset)
 };
 
 class GLRenderer final : public FrameRenderer {
@@ -300,13 +301,13 @@ private:
                 glDepthMask(GL_TRUE);
             }
             for (Renderer* r : drawable_) {
-                if (auto* line = dynamic_cast<LineRenderer*>(r)) {
-                    if (pass == 1) DrawLine(*line);
+                if (r->kind() == RendererKind::Line) {
+                    if (pass == 1) DrawLine(*static_cast<LineRenderer*>(r));
                     continue;
                 }
-                Mesh* mesh = nullptr;
-                if (auto* mr = dynamic_cast<MeshRenderer*>(r)) mesh = mr->mesh();
-                else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) mesh = sr->sharedMesh(); // drawn in bind pose
+                Mesh* mesh = r->kind() == RendererKind::Mesh
+                                 ? static_cast<MeshRenderer*>(r)->mesh()
+                                 : static_cast<SkinnedMeshRenderer*>(r)->sharedMesh(); // drawn in its bind pose
                 if (!mesh) continue;
                 GpuMesh& g = MeshFor(*mesh);
                 if (g.subMeshes.empty()) continue;
@@ -525,12 +526,13 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     }
 
-    template <class T>
-    GpuTexture& Slot(T& t) {
+    GpuTexture& Slot(Object& t) {
         GpuTexture& g = textures_[&t];
         if (!g.id) glGenTextures(1, &g.id);
-        g.key = &t;
-        g.alive = true;
+        if (g.ref.get() != &t) {
+            g.ref = Ref<Object>(&t);
+            g.version = 0;
+        }
         return g;
     }
 
@@ -582,16 +584,18 @@ private:
         glDeleteVertexArrays(1, &m.vao);
     }
 
-    // Meshes whose asset is gone lose their GPU copy (a new asset at the same address gets a fresh one).
+    // GPU copies of assets that are gone are freed now and then.
     void SweepDeadAssets() {
         if (++frame_ % 120 != 0) return;
         for (auto it = meshes_.begin(); it != meshes_.end();) {
-            if (!it->second.ref) {
-                Free(it->second);
-                it = meshes_.erase(it);
-            } else {
-                ++it;
-            }
+            if (it->second.ref) { ++it; continue; }
+            Free(it->second);
+            it = meshes_.erase(it);
+        }
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.ref) { ++it; continue; }
+            glDeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
         }
     }
 
