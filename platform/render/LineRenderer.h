@@ -12,6 +12,9 @@ namespace jv {
 class LineRenderer final : public Renderer {
     JV_COMPONENT(LineRenderer)
 public:
+    // Starts with the engine's default material, so a line shows before the game gives it one.
+    LineRenderer() { SetSharedMaterial(Material::defaultMaterial()); }
+
     int positionCount() const { return static_cast<int>(positions_.size()); }
     void SetPositionCount(int n) { positions_.resize(static_cast<size_t>(n < 0 ? 0 : n), Vector3::zero()); }
     const std::vector<Vector3>& positions() const { return positions_; }
@@ -44,6 +47,7 @@ public:
     // Point i in world space.
     Vector3 WorldPosition(int i) const;
 
+    RendererKind kind() const override { return RendererKind::Line; }
     Bounds bounds() const override;
     bool ShouldDraw() const override { return Renderer::ShouldDraw() && positions_.size() >= 2; }
 

@@ -10,6 +10,7 @@ class MeshRenderer final : public Renderer {
 public:
     // The filter's mesh, or null.
     Mesh* mesh() const;
+    RendererKind kind() const override { return RendererKind::Mesh; }
     Bounds bounds() const override;
     bool ShouldDraw() const override { return Renderer::ShouldDraw() && mesh(); }
 };

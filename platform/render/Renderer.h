@@ -13,6 +13,8 @@ namespace jv {
 class RenderWorld;
 
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
+// Lets a driver pick its drawing path without a cast per renderer.
+enum class RendererKind { Mesh, SkinnedMesh, Line };
 
 class Renderer : public Component {
 public:
@@ -61,6 +63,7 @@ public:
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int o) { sortingOrder_ = o; }
 
+    virtual RendererKind kind() const = 0;
     // World-space box around what is drawn.
     virtual Bounds bounds() const = 0;
     // Active, enabled and with something to draw.

@@ -28,6 +28,7 @@ public:
     // bind poses or bones the shared mesh is copied as it is.
     void BakeMesh(Mesh& out) const;
 
+    RendererKind kind() const override { return RendererKind::SkinnedMesh; }
     Bounds bounds() const override;
     bool ShouldDraw() const override { return Renderer::ShouldDraw() && sharedMesh(); }
 

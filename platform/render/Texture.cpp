@@ -105,12 +105,15 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
     return Color::LerpUnclamped(bottom, top, ty);
 }
 
+bool Texture2D::PixelCountMatches(size_t n, const char* what) const {
+    if (n == pixels_.size()) return true;
+    Log::Warning(std::string("[Render] ") + what + ": " + std::to_string(n) + " colours for a " +
+                 std::to_string(width_) + "x" + std::to_string(height_) + " texture");
+    return false;
+}
+
 void Texture2D::SetPixels(std::span<const Color> colors) {
-    if (colors.size() != pixels_.size()) {
-        Log::Warning("[Render] SetPixels: " + std::to_string(colors.size()) + " colours for a " +
-                     std::to_string(width_) + "x" + std::to_string(height_) + " texture");
-        return;
-    }
+    if (!PixelCountMatches(colors.size(), "SetPixels")) return;
     for (size_t i = 0; i < colors.size(); ++i) {
         pixels_[i] = Color32(colors[i]);
         if (format_ == TextureFormat::RGB24) pixels_[i].a = 255;
@@ -118,11 +121,7 @@ void Texture2D::SetPixels(std::span<const Color> colors) {
 }
 
 void Texture2D::SetPixels32(std::span<const Color32> colors) {
-    if (colors.size() != pixels_.size()) {
-        Log::Warning("[Render] SetPixels32: " + std::to_string(colors.size()) + " colours for a " +
-                     std::to_string(width_) + "x" + std::to_string(height_) + " texture");
-        return;
-    }
+    if (!PixelCountMatches(colors.size(), "SetPixels32")) return;
     std::copy(colors.begin(), colors.end(), pixels_.begin());
 }
 
@@ -178,7 +177,7 @@ bool Texture2D::Decode(std::span<const uint8_t> bytes, std::string* error) {
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     std::string error;
     if (Decode(bytes, &error)) return true;
-    Log::Warning("[Render] Image not decoded (" + name() + "): " + error);
+    Log::Warning("[Render] Image not decoded" + (name().empty() ? std::string() : " (" + name() + ")") + ": " + error);
     return false;
 }
 

@@ -78,6 +78,7 @@ public:
 
 private:
     int Index(int x, int y) const;
+    bool PixelCountMatches(size_t n, const char* what) const;
     bool Decode(std::span<const uint8_t> bytes, std::string* error);
     void TopDownBytes(std::vector<uint8_t>& out, int channels) const;
 
