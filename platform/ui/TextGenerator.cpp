@@ -5,31 +5,13 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/text/Utf8.h"
+
 namespace jv {
 
 namespace {
 
 constexpr float kFitSlack = 0.01f;
-
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? b : (b & (0x7F >> len));
-    for (int k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += len;
-    return cp;
-}
 
 bool ZeroWidth(char32_t cp) {
     return (cp < 0x20 && cp != '\n' && cp != '\t') || cp == 0x200B || cp == 0x200C || cp == 0x200D ||
@@ -119,7 +101,7 @@ void TextGenerator::Parse(std::string_view text, const TextSettings& s, float si
     while (i < text.size()) {
         if (s.richText && text[i] == '<' && ApplyTag(text, i, st, sizeScale)) continue;
         const int src = static_cast<int>(i);
-        char32_t cp = NextCodePoint(text, i);
+        char32_t cp = DecodeUtf8(text, i);
         if (cp == '\r') continue;
         Ch c{};
         c.cp = cp;
