@@ -552,16 +552,6 @@ private:
         return g.id;
     }
 
-    GLuint TextureFor(UiTexture& t) {
-        if (t.width() <= 0 || t.height() <= 0) return 0;
-        GpuTexture& g = Slot(t);
-        if (g.version != t.version()) {
-            g.version = t.version();
-            Upload(g.id, t.width(), t.height(), t.pixels().data(), false, false, GL_CLAMP_TO_EDGE);
-        }
-        return g.id;
-    }
-
     GLuint AtlasTexture() {
         const GlyphAtlas& a = UiSystem::Get().atlas;
         if (!atlas_.id) glGenTextures(1, &atlas_.id);
