@@ -7,7 +7,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
@@ -245,6 +248,14 @@ struct HitBuffer {
 bool HitSort(const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; }
 
 EngineStatic<PhysicsWorld*> g_world(nullptr);
+
+// Bullet's own allocations, counted so that tests and benchmarks can show the queries allocate nothing.
+std::atomic<uint64_t> g_libraryAllocations{0};
+void* CountingAlloc(size_t n) {
+    g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void CountingFree(void* p) { std::free(p); }
 
 } // namespace
 
@@ -770,7 +781,13 @@ struct PhysicsWorld::Impl {
 
 // ======================================================================================================
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() {
+    static std::once_flag once;
+    std::call_once(once, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
+    impl_ = std::make_unique<Impl>();
+}
+
+uint64_t PhysicsWorld::LibraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
 PhysicsWorld::~PhysicsWorld() {
     if (g_world.get() == this) g_world = nullptr;
 }
