@@ -1,2 +1,15 @@
 #include <cstdio>
-int main(int, char**) { std::puts("{\"frames\":0}"); return 0; }
+
+#include "app/Hosts.h"
+#include "app/Options.h"
+
+int main(int argc, char** argv) {
+    jv::app::Options o = jv::app::ParseOptions(argc, argv);
+    if (!o.errors.empty()) {
+        for (auto& e : o.errors)
+            if (!e.empty()) std::fprintf(stderr, "jorvane: %s\n", e.c_str());
+        std::fputs(jv::app::UsageText().c_str(), stderr);
+        return 2;
+    }
+    return o.headless ? jv::app::RunHeadless(o) : jv::app::RunDesktop(o);
+}

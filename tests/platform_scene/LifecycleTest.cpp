@@ -243,3 +243,31 @@ TEST_F(LifecycleTest, SharedRandomIsSeededAndInRange) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+class AppEvents : public Component {
+public:
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+    void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+    void OnApplicationQuit() override { seen.push_back("quit"); }
+};
+
+TEST_F(LifecycleTest, ApplicationPauseFocusAndQuitReachActiveComponents) {
+    auto* a = GameObject::Create("A")->AddComponent<AppEvents>();
+    auto* off = GameObject::Create("Off");
+    auto* b = off->AddComponent<AppEvents>();
+    off->SetActive(false);
+    engine->SetPaused(true);
+    engine->SetPaused(false);
+    engine->SetFocus(false);
+    engine->Quit();
+    engine->Quit(); // once only
+    EXPECT_EQ(a->seen, (std::vector<std::string>{"pause", "resume", "blur", "quit"}));
+    EXPECT_TRUE(b->seen.empty());
+}
+
+} // namespace
+} // namespace jv

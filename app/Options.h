@@ -1,0 +1,23 @@
+#pragma once
+// Command line of the jorvane program.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jv::app {
+
+struct Options {
+    bool headless = false;
+    float seconds = 10.0f;
+    float cadence = 0.0f;              // simulated runner's steps per minute (0: standing)
+    std::optional<float> minutes;      // start a workout of this length (0: free run)
+    std::optional<unsigned> seed;
+    std::string dataDir;
+    std::string scene;                 // empty: the city
+    std::vector<std::string> errors;
+};
+
+Options ParseOptions(int argc, char** argv);
+std::string UsageText();
+
+} // namespace jv::app

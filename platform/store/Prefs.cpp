@@ -1,0 +1,207 @@
+#include "platform/store/Prefs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <system_error>
+#include <variant>
+
+#include "platform/scene/Statics.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/store/Json.h"
+#include "platform/store/Paths.h"
+#include "platform/text/Log.h"
+
+namespace jv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large enough for any sane store, small enough that a runaway file cannot exhaust memory.
+constexpr size_t kMaxStoreBytes = size_t{16} * 1024 * 1024;
+
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+    bool loaded = false;
+    uint64_t generation = 0;  // of the data folder it was loaded from
+    fs::path file;
+    std::map<std::string, Value, std::less<>> values;
+    bool dirty = false;
+    bool keepOldFile = false;  // the file on disk was unreadable: set it aside before writing
+};
+
+EngineStatic<Store> s_store;
+
+void Warn(const std::string& what) { Log::Warning("[Prefs] " + what); }
+
+// One entry is {"i": int}, {"f": float} or {"s": string}.
+bool ReadEntry(const nlohmann::json& j, Value& out) {
+    if (!j.is_object() || j.size() != 1) return false;
+    const std::string& tag = j.begin().key();
+    const nlohmann::json& v = j.begin().value();
+    try {
+        if (tag == "i") {
+            int i = 0;
+            json_detail::Read(v, i);
+            out = i;
+        } else if (tag == "f") {
+            float f = 0.0f;
+            json_detail::Read(v, f);
+            out = f;
+        } else if (tag == "s") {
+            std::string s;
+            json_detail::Read(v, s);
+            out = std::move(s);
+        } else {
+            return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void Load(Store& s) {
+    s = Store{};
+    s.loaded = true;
+    s.generation = Paths::DataPathGeneration();
+    s.file = Paths::PersistentDataPath() / "prefs.json";
+
+    std::error_code ec;
+    if (!fs::exists(s.file, ec) && !ec) return;  // first start: quietly empty
+
+    std::string error;
+    std::optional<std::string> text = ec ? std::nullopt : ReadFileBytes(s.file, kMaxStoreBytes, &error);
+    if (ec) error = ec.message();
+    std::optional<nlohmann::json> root;
+    if (text) {
+        root = ParseJson(*text);
+        if (!root || !root->is_object()) error = "contenuto non valido";
+    }
+    if (!error.empty()) {
+        Warn("Preferenze illeggibili (" + s.file.string() + "): " + error +
+             ". Si parte da preferenze vuote; il file resta intatto.");
+        s.keepOldFile = true;
+        return;
+    }
+    for (const auto& [key, entry] : root->items()) {
+        Value v;
+        if (ReadEntry(entry, v)) {
+            s.values.emplace(key, std::move(v));
+        } else {
+            Warn("Voce illeggibile ignorata: " + key);
+            s.keepOldFile = true;
+        }
+    }
+}
+
+Store& Current() {
+    Store& s = s_store.get();
+    if (!s.loaded || s.generation != Paths::DataPathGeneration()) Load(s);
+    return s;
+}
+
+// The value under key when it has type T.
+template <class T>
+const T* Find(std::string_view key) {
+    Store& s = Current();
+    auto it = s.values.find(key);
+    return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+void Set(std::string_view key, Value v) {
+    Store& s = Current();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) {
+        s.values.emplace(std::string(key), std::move(v));
+    } else {
+        it->second = std::move(v);
+    }
+    s.dirty = true;
+}
+
+// Moves the unreadable file to the first free "prefs.json.corrupt" name, so an older copy is not lost.
+bool SetAside(const fs::path& file) {
+    std::error_code ec;
+    fs::path target;
+    for (int n = 1; n <= 100; ++n) {
+        target = file;
+        target += n == 1 ? ".corrupt" : ".corrupt." + std::to_string(n);
+        if (!fs::exists(target, ec)) break;
+    }
+    if (::rename(file.c_str(), target.c_str()) == 0 || errno == ENOENT) return true;
+    Warn("Impossibile conservare " + file.string() + " come " + target.filename().string() + ": " +
+         std::strerror(errno) + ". Preferenze non salvate.");
+    return false;
+}
+
+} // namespace
+
+int Prefs::GetInt(std::string_view key, int defaultValue) {
+    const int* v = Find<int>(key);
+    return v ? *v : defaultValue;
+}
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+    const float* v = Find<float>(key);
+    return v ? *v : defaultValue;
+}
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
+    const std::string* v = Find<std::string>(key);
+    return v ? *v : std::string(defaultValue);
+}
+
+void Prefs::SetInt(std::string_view key, int value) { Set(key, value); }
+void Prefs::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Prefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+bool Prefs::HasKey(std::string_view key) {
+    Store& s = Current();
+    return s.values.find(key) != s.values.end();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    Store& s = Current();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return;
+    s.values.erase(it);
+    s.dirty = true;
+}
+
+void Prefs::DeleteAll() {
+    Store& s = Current();
+    s.values.clear();
+    s.dirty = true;
+}
+
+bool Prefs::Save() {
+    Store& s = Current();
+    if (!s.dirty) return true;
+    if (s.keepOldFile) {
+        if (!SetAside(s.file)) return false;
+        s.keepOldFile = false;
+    }
+    nlohmann::ordered_json root = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : s.values) {
+        nlohmann::ordered_json& entry = root[key];
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                const char* tag = std::is_same_v<T, int> ? "i" : std::is_same_v<T, float> ? "f" : "s";
+                json_detail::Write(entry[tag], v);
+            },
+            value);
+    }
+    std::string error;
+    if (!WriteFileAtomic(s.file, DumpJson(root), &error)) {
+        Warn("Salvataggio preferenze fallito: " + error);
+        return false;
+    }
+    s.dirty = false;
+    return true;
+}
+
+fs::path Prefs::FilePath() { return Current().file; }
+
+} // namespace jv

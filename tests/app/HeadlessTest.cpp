@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/EngineFixture.h"
+
+namespace jv {
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+RunResult RunJorvane(const std::string& args) {
+    RunResult r;
+    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string LastLine(const std::string& s) {
+    size_t end = s.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    size_t start = s.rfind('\n', end);
+    return s.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --seconds 2 --seed 3 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["frames"].get<int>(), 144);
+    EXPECT_NEAR(j["game_seconds"].get<double>(), 2.0, 1e-3);
+}
+
+TEST(Headless, RejectsBadOptions) {
+    EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+}
+
+} // namespace
+} // namespace jv
