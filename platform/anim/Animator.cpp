@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/render/Renderer.h"
 
 namespace jv {
 
@@ -292,6 +293,9 @@ bool Animator::HasParameter(std::string_view name) const { return FindParam(name
 void Animator::EnsureBound() const {
     if (bound_ || !gameObject()) return;
     bound_ = true;
+    std::vector<Renderer*> found;
+    gameObject()->GetComponentsInChildren<Renderer>(found, true);
+    renderers_.assign(found.begin(), found.end());
     for (int b = 0; b < kHumanBoneCount; ++b) {
         const size_t i = static_cast<size_t>(b);
         bones_[i].Reset();
@@ -329,7 +333,14 @@ void Animator::ApplyPose(const HumanPose& pose) {
     }
 }
 
-bool Animator::ShouldAnimate() const { return isActiveAndEnabled(); }
+bool Animator::ShouldAnimate() const {
+    if (!isActiveAndEnabled()) return false;
+    if (cullingMode_ != AnimatorCullingMode::CullCompletely) return true;
+    EnsureBound();
+    for (auto& r : renderers_)
+        if (r && r->ShouldDraw()) return true;
+    return false;
+}
 
 void Animator::Evaluate(float dt) {
     if (graphFrame_ == Time::frameCount()) return;
