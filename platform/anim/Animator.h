@@ -131,6 +131,8 @@ private:
     void ResetLayer();
     void ResetParameters();
     const AnimatorStateDef* State(int index) const;
+    // Index of a state of the controller on a layer we play, or -1.
+    int FindTarget(int layer, int stateHash) const;
     AnimatorStateInfo Info(int index, float time) const;
     void StartFade(int target, float seconds, float targetTime);
     void EnsureBound() const;

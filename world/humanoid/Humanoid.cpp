@@ -357,113 +357,38 @@ GameObject* BuildHumanoid(const HumanoidSpec& spec) {
 }
 
 HumanoidSpec CoachSpec(bool female) {
-    HumanoidSpec s;
-    if (female) {
-        s.name = "Coach_SARA";
-        s.look = HumanoidLook::CoachSara;
-        s.height = 1.70f;
-        s.female = true;
-        s.girth = 0.95f;
-        s.hair = HairStyle::Long;
-        s.skin = {0.93f, 0.76f, 0.64f, 1.0f};
-        s.hairColor = {0.55f, 0.36f, 0.18f, 1.0f};
-        s.shirt = {0.85f, 0.25f, 0.45f, 1.0f};
-        s.pants = {0.15f, 0.15f, 0.20f, 1.0f};
-        s.shoes = {0.95f, 0.95f, 0.95f, 1.0f};
-    } else {
-        s.name = "Coach_ADAM";
-        s.look = HumanoidLook::CoachAdam;
-        s.height = 1.82f;
-        s.girth = 1.05f;
-        s.shorts = true;
-        s.skin = {0.78f, 0.58f, 0.45f, 1.0f};
-        s.hairColor = {0.10f, 0.08f, 0.06f, 1.0f};
-        s.shirt = {0.15f, 0.45f, 0.85f, 1.0f};
-        s.pants = {0.10f, 0.10f, 0.12f, 1.0f};
-        s.shoes = {0.20f, 0.80f, 0.40f, 1.0f};
-    }
-    return s;
+    using C = Color;
+    if (female)
+        return {.name = "Coach_SARA", .look = HumanoidLook::CoachSara, .height = 1.70f, .female = true, .girth = 0.95f,
+                .hair = HairStyle::Long, .skin = C(0.93f, 0.76f, 0.64f), .hairColor = C(0.55f, 0.36f, 0.18f),
+                .shirt = C(0.85f, 0.25f, 0.45f), .pants = C(0.15f, 0.15f, 0.20f), .shoes = C(0.95f, 0.95f, 0.95f)};
+    return {.name = "Coach_ADAM", .look = HumanoidLook::CoachAdam, .height = 1.82f, .girth = 1.05f, .shorts = true,
+            .skin = C(0.78f, 0.58f, 0.45f), .hairColor = C(0.10f, 0.08f, 0.06f), .shirt = C(0.15f, 0.45f, 0.85f),
+            .pants = C(0.10f, 0.10f, 0.12f), .shoes = C(0.20f, 0.80f, 0.40f)};
 }
 
 std::vector<HumanoidSpec> CitizenSpecs() {
-    std::vector<HumanoidSpec> out;
-    auto add = [&](std::string name, std::string tag) -> HumanoidSpec& {
-        HumanoidSpec& s = out.emplace_back();
-        s.name = std::move(name);
-        s.tag = std::move(tag);
-        return s;
+    using C = Color;
+    return {
+        {.name = "Citizen_Male_Casual_01", .height = 1.78f, .shirt = C(0.80f, 0.30f, 0.20f),
+         .pants = C(0.25f, 0.32f, 0.55f), .tag = "01"},
+        {.name = "Citizen_Male_Suit_02", .height = 1.76f, .jacket = true, .shirt = C(0.18f, 0.19f, 0.23f),
+         .pants = C(0.16f, 0.17f, 0.20f), .shoes = C(0.08f, 0.05f, 0.03f), .tag = "02", .withController = false},
+        {.name = "Citizen_Female_Casual_01", .height = 1.66f, .female = true, .girth = 0.92f, .hair = HairStyle::Long,
+         .hairColor = C(0.75f, 0.60f, 0.30f), .shirt = C(0.95f, 0.80f, 0.30f), .pants = C(0.30f, 0.40f, 0.65f),
+         .tag = "03"},
+        {.name = "Citizen_Female_Office_02", .height = 1.68f, .female = true, .girth = 0.92f, .hair = HairStyle::Bun,
+         .skirt = true, .jacket = true, .shirt = C(0.35f, 0.35f, 0.40f), .pants = C(0.25f, 0.25f, 0.30f),
+         .tag = "04"},
+        {.name = "Citizen_Granny_01", .height = 1.60f, .female = true, .girth = 1.05f, .hair = HairStyle::Bun,
+         .longSleeves = true, .skirt = true, .hairColor = C(0.85f, 0.85f, 0.85f), .shirt = C(0.55f, 0.40f, 0.55f),
+         .pants = C(0.40f, 0.30f, 0.30f), .tag = "05", .withController = false},
+        {.name = "Citizen_Kid_Boy_01", .height = 1.30f, .child = true, .shorts = true, .shirt = C(0.20f, 0.70f, 0.40f),
+         .pants = C(0.30f, 0.30f, 0.35f), .shoes = C(0.85f, 0.20f, 0.20f), .tag = "06"},
+        {.name = "Citizen_Kid_Girl_01", .height = 1.28f, .female = true, .child = true, .girth = 0.95f,
+         .hair = HairStyle::Long, .skirt = true, .hairColor = C(0.35f, 0.20f, 0.10f), .shirt = C(0.90f, 0.50f, 0.70f),
+         .pants = C(0.55f, 0.30f, 0.60f), .tag = "07"},
     };
-    {
-        HumanoidSpec& s = add("Citizen_Male_Casual_01", "01");
-        s.height = 1.78f;
-        s.shirt = {0.80f, 0.30f, 0.20f, 1.0f};
-        s.pants = {0.25f, 0.32f, 0.55f, 1.0f};
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Male_Suit_02", "02");
-        s.height = 1.76f;
-        s.jacket = true;
-        s.shirt = {0.18f, 0.19f, 0.23f, 1.0f};
-        s.pants = {0.16f, 0.17f, 0.20f, 1.0f};
-        s.shoes = {0.08f, 0.05f, 0.03f, 1.0f};
-        s.withController = false;
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Female_Casual_01", "03");
-        s.height = 1.66f;
-        s.female = true;
-        s.girth = 0.92f;
-        s.hair = HairStyle::Long;
-        s.hairColor = {0.75f, 0.60f, 0.30f, 1.0f};
-        s.shirt = {0.95f, 0.80f, 0.30f, 1.0f};
-        s.pants = {0.30f, 0.40f, 0.65f, 1.0f};
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Female_Office_02", "04");
-        s.height = 1.68f;
-        s.female = true;
-        s.girth = 0.92f;
-        s.hair = HairStyle::Bun;
-        s.jacket = true;
-        s.skirt = true;
-        s.shirt = {0.35f, 0.35f, 0.40f, 1.0f};
-        s.pants = {0.25f, 0.25f, 0.30f, 1.0f};
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Granny_01", "05");
-        s.height = 1.60f;
-        s.female = true;
-        s.girth = 1.05f;
-        s.hair = HairStyle::Bun;
-        s.longSleeves = true;
-        s.skirt = true;
-        s.hairColor = {0.85f, 0.85f, 0.85f, 1.0f};
-        s.shirt = {0.55f, 0.40f, 0.55f, 1.0f};
-        s.pants = {0.40f, 0.30f, 0.30f, 1.0f};
-        s.withController = false;
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Kid_Boy_01", "06");
-        s.height = 1.30f;
-        s.child = true;
-        s.shorts = true;
-        s.shirt = {0.20f, 0.70f, 0.40f, 1.0f};
-        s.pants = {0.30f, 0.30f, 0.35f, 1.0f};
-        s.shoes = {0.85f, 0.20f, 0.20f, 1.0f};
-    }
-    {
-        HumanoidSpec& s = add("Citizen_Kid_Girl_01", "07");
-        s.height = 1.28f;
-        s.child = true;
-        s.female = true;
-        s.girth = 0.95f;
-        s.hair = HairStyle::Long;
-        s.skirt = true;
-        s.hairColor = {0.35f, 0.20f, 0.10f, 1.0f};
-        s.shirt = {0.90f, 0.50f, 0.70f, 1.0f};
-        s.pants = {0.55f, 0.30f, 0.60f, 1.0f};
-    }
-    return out;
 }
 
 } // namespace jv
