@@ -452,6 +452,7 @@ void Engine::Step(float dt, float realDt) {
     RunPendingStarts();
     CallOnAll(&Component::Update);
     ResumeRoutines(WaitKind::NextFrame);
+    ForEachSystem([](EngineSystem* s) { s->BeforeLateUpdate(); });
     RunPendingStarts();
     CallOnAll(&Component::LateUpdate);
     ForEachSystem([](EngineSystem* s) { s->AfterLateUpdate(); });

@@ -24,6 +24,7 @@ public:
     virtual void BeginFrame() {}      // at the very start of a frame, before the fixed steps (input, tracking)
     virtual void AfterFixedStep() {}  // after each fixed step's FixedUpdate calls
     virtual void BeforeUpdate() {}    // once per frame, before Update (contact events go here)
+    virtual void BeforeLateUpdate() {} // after Update and the frame's routines (animation evaluates here)
     virtual void AfterLateUpdate() {} // once per frame, after LateUpdate (audio, rendering)
     virtual void OnObjectDestroyed(GameObject*) {}
     virtual void OnSceneUnloaded() {}
