@@ -264,17 +264,17 @@ void AppendCustom(std::string& out, Decimal d, std::string_view pattern, const C
 // ---- dispatch ----
 
 // "F2", "N", "D5": one letter and up to nine digits. Anything else is a custom pattern.
-bool ParseStandard(std::string_view spec, char& letter, int& precision) {
-    if (spec.empty() || !IsAsciiLetter(spec[0]) || spec.size() > 10) return false;
+bool ParseStandard(std::string_view pattern, char& letter, int& precision) {
+    if (pattern.empty() || !IsAsciiLetter(pattern[0]) || pattern.size() > 10) return false;
     precision = -1;
-    if (spec.size() > 1) {
+    if (pattern.size() > 1) {
         precision = 0;
-        for (char ch : spec.substr(1)) {
+        for (char ch : pattern.substr(1)) {
             if (!IsDigit(ch)) return false;
             precision = precision * 10 + (ch - '0');
         }
     }
-    letter = static_cast<char>(spec[0] & ~0x20); // upper case
+    letter = static_cast<char>(pattern[0] & ~0x20); // upper case
     return true;
 }
 
@@ -283,7 +283,7 @@ void AppendInfinity(std::string& out, bool negative, const Culture& c) {
     out += c.name().empty() ? "Infinity" : "\u221E";
 }
 
-void AppendFloating(std::string& out, double v, bool isFloat, std::string_view spec, const Culture& c) {
+void AppendFloating(std::string& out, double v, bool isFloat, std::string_view pattern, const Culture& c) {
     if (std::isnan(v)) {
         out += "NaN";
         return;
@@ -294,9 +294,9 @@ void AppendFloating(std::string& out, double v, bool isFloat, std::string_view s
     }
     char letter;
     int precision;
-    if (spec.empty()) {
+    if (pattern.empty()) {
         AppendGeneralFloating(out, v, isFloat, 0, c);
-    } else if (ParseStandard(spec, letter, precision)) {
+    } else if (ParseStandard(pattern, letter, precision)) {
         const int decimals = std::min(precision < 0 ? 2 : precision, kMaxDecimals);
         switch (letter) {
         case 'F': AppendFixed(out, FixedDecimal(v, decimals), c, false); break;
@@ -309,22 +309,22 @@ void AppendFloating(std::string& out, double v, bool isFloat, std::string_view s
         case 'G': AppendGeneralFloating(out, v, isFloat, precision, c); break;
         case 'R': AppendGeneralFloating(out, v, isFloat, 0, c); break;
         default:
-            Warn("format not applicable to a number", spec);
+            Warn("format not applicable to a number", pattern);
             AppendGeneralFloating(out, v, isFloat, 0, c);
         }
     } else {
-        const CustomPattern cp = ParsePattern(spec);
+        const CustomPattern cp = ParsePattern(pattern);
         const double scaled = v * std::pow(100.0, cp.percents);
-        AppendCustom(out, FixedDecimal(scaled, cp.maxFraction), spec, cp, c);
+        AppendCustom(out, FixedDecimal(scaled, cp.maxFraction), pattern, cp, c);
     }
 }
 
-void AppendInteger(std::string& out, bool negative, uint64_t magnitude, std::string_view spec, const Culture& c) {
+void AppendInteger(std::string& out, bool negative, uint64_t magnitude, std::string_view pattern, const Culture& c) {
     char letter;
     int precision;
-    if (spec.empty()) {
+    if (pattern.empty()) {
         AppendFixed(out, IntegerDecimal(negative, magnitude, 0), c, false);
-    } else if (ParseStandard(spec, letter, precision)) {
+    } else if (ParseStandard(pattern, letter, precision)) {
         const int decimals = std::min(precision < 0 ? 2 : precision, kMaxDecimals);
         switch (letter) {
         case 'D': {
@@ -356,14 +356,14 @@ void AppendInteger(std::string& out, bool negative, uint64_t magnitude, std::str
         }
         case 'R': AppendFixed(out, IntegerDecimal(negative, magnitude, 0), c, false); break;
         default:
-            Warn("format not applicable to a number", spec);
+            Warn("format not applicable to a number", pattern);
             AppendFixed(out, IntegerDecimal(negative, magnitude, 0), c, false);
         }
     } else {
-        const CustomPattern cp = ParsePattern(spec);
+        const CustomPattern cp = ParsePattern(pattern);
         Decimal d = IntegerDecimal(negative, magnitude, cp.maxFraction);
         if (!d.whole.empty()) d.whole.append(static_cast<size_t>(2 * cp.percents), '0');
-        AppendCustom(out, d, spec, cp, c);
+        AppendCustom(out, d, pattern, cp, c);
     }
 }
 
@@ -438,10 +438,10 @@ void AppendDatePattern(std::string& out, const DateTime& t, std::string_view p, 
     }
 }
 
-void AppendDate(std::string& out, const DateTime& t, std::string_view spec, const Culture& c) {
-    if (spec.empty()) spec = "G";
-    if (spec.size() == 1) {
-        switch (spec[0]) {
+void AppendDate(std::string& out, const DateTime& t, std::string_view pattern, const Culture& c) {
+    if (pattern.empty()) pattern = "G";
+    if (pattern.size() == 1) {
+        switch (pattern[0]) {
         case 'd': AppendDatePattern(out, t, c.shortDatePattern(), c); return;
         case 't': AppendDatePattern(out, t, c.shortTimePattern(), c); return;
         case 'T': AppendDatePattern(out, t, c.longTimePattern(), c); return;
@@ -449,42 +449,42 @@ void AppendDate(std::string& out, const DateTime& t, std::string_view spec, cons
         case 'G':
             AppendDatePattern(out, t, c.shortDatePattern(), c);
             out += ' ';
-            AppendDatePattern(out, t, spec[0] == 'g' ? c.shortTimePattern() : c.longTimePattern(), c);
+            AppendDatePattern(out, t, pattern[0] == 'g' ? c.shortTimePattern() : c.longTimePattern(), c);
             return;
         default:
-            if (IsAsciiLetter(spec[0])) {
-                Warn("unknown date format", spec);
+            if (IsAsciiLetter(pattern[0])) {
+                Warn("unknown date format", pattern);
                 AppendDate(out, t, "G", c);
                 return;
             }
         }
     }
-    AppendDatePattern(out, t, spec, c);
+    AppendDatePattern(out, t, pattern, c);
 }
 
 } // namespace
 
-void AppendFormatted(std::string& out, const FormatArg& a, std::string_view spec, const Culture& c) {
+void AppendFormatted(std::string& out, const FormatArg& a, std::string_view pattern, const Culture& c) {
     switch (a.kind()) {
     case FormatArg::Kind::Signed: {
         const int64_t v = a.asSigned();
         const uint64_t mag = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        AppendInteger(out, v < 0, mag, spec, c);
+        AppendInteger(out, v < 0, mag, pattern, c);
         break;
     }
-    case FormatArg::Kind::Unsigned: AppendInteger(out, false, a.asUnsigned(), spec, c); break;
-    case FormatArg::Kind::Float: AppendFloating(out, a.asFloat(), true, spec, c); break;
-    case FormatArg::Kind::Double: AppendFloating(out, a.asDouble(), false, spec, c); break;
+    case FormatArg::Kind::Unsigned: AppendInteger(out, false, a.asUnsigned(), pattern, c); break;
+    case FormatArg::Kind::Float: AppendFloating(out, a.asFloat(), true, pattern, c); break;
+    case FormatArg::Kind::Double: AppendFloating(out, a.asDouble(), false, pattern, c); break;
     case FormatArg::Kind::Bool: out += a.asBool() ? "True" : "False"; break;
     case FormatArg::Kind::Char: out += a.asChar(); break;
     case FormatArg::Kind::Text: out += a.asText(); break;
-    case FormatArg::Kind::Date: AppendDate(out, a.asDate(), spec, c); break;
+    case FormatArg::Kind::Date: AppendDate(out, a.asDate(), pattern, c); break;
     }
 }
 
-std::string FormatValue(const FormatArg& value, std::string_view spec, const Culture& culture) {
+std::string FormatValue(const FormatArg& value, std::string_view pattern, const Culture& culture) {
     std::string out;
-    AppendFormatted(out, value, spec, culture);
+    AppendFormatted(out, value, pattern, culture);
     return out;
 }
 
@@ -541,16 +541,16 @@ std::string FormatArgs(const Culture& culture, std::string_view fmt, std::span<c
             if (left) alignment = -alignment;
             while (j < n && fmt[j] == ' ') ++j;
         }
-        std::string_view spec;
+        std::string_view pattern;
         if (j < n && fmt[j] == ':') {
             const size_t start = ++j;
             while (j < n && fmt[j] != '}' && fmt[j] != '{') ++j;
-            spec = fmt.substr(start, j - start);
+            pattern = fmt.substr(start, j - start);
         }
         if (j >= n || fmt[j] != '}') return fail("unclosed format item");
         if (index >= args.size()) return fail("format item index has no argument");
         const size_t start = out.size();
-        AppendFormatted(out, args[index], spec, culture);
+        AppendFormatted(out, args[index], pattern, culture);
         const size_t width = static_cast<size_t>(std::abs(alignment));
         const size_t len = Utf16Length(std::string_view(out).substr(start));
         if (len < width) {

@@ -111,23 +111,23 @@ std::string Format(std::string_view format, const A&... args) {
 }
 
 // One value with one format specifier, as the part after ':' in an item: ToString(3.14f, "F1") -> "3.1".
-std::string FormatValue(const FormatArg& value, std::string_view spec, const Culture& culture);
+std::string FormatValue(const FormatArg& value, std::string_view pattern, const Culture& culture);
 // Appends the same to out.
-void AppendFormatted(std::string& out, const FormatArg& value, std::string_view spec, const Culture& culture);
+void AppendFormatted(std::string& out, const FormatArg& value, std::string_view pattern, const Culture& culture);
 
-inline std::string ToString(float v, std::string_view spec = {}, const Culture& c = Culture::Current()) {
-    return FormatValue(v, spec, c);
+inline std::string ToString(float v, std::string_view pattern = {}, const Culture& c = Culture::Current()) {
+    return FormatValue(v, pattern, c);
 }
-inline std::string ToString(double v, std::string_view spec = {}, const Culture& c = Culture::Current()) {
-    return FormatValue(v, spec, c);
+inline std::string ToString(double v, std::string_view pattern = {}, const Culture& c = Culture::Current()) {
+    return FormatValue(v, pattern, c);
 }
 template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-std::string ToString(T v, std::string_view spec = {}, const Culture& c = Culture::Current()) {
-    return FormatValue(v, spec, c);
+std::string ToString(T v, std::string_view pattern = {}, const Culture& c = Culture::Current()) {
+    return FormatValue(v, pattern, c);
 }
-inline std::string ToString(const DateTime& v, std::string_view spec = {}, const Culture& c = Culture::Current()) {
-    return FormatValue(v, spec, c);
+inline std::string ToString(const DateTime& v, std::string_view pattern = {}, const Culture& c = Culture::Current()) {
+    return FormatValue(v, pattern, c);
 }
 
 } // namespace jv

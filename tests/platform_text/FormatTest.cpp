@@ -58,13 +58,13 @@ TEST(Format, CultureLookup) {
 // One value, one specifier, the invariant culture.
 struct ValueCase {
     FormatArg value;
-    const char* spec;
+    const char* pattern;
     const char* expected;
 };
 
 void ExpectInvariant(std::span<const ValueCase> cases) {
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatValue(c.value, c.spec, Culture::Invariant()), c.expected) << c.spec << " " << c.expected;
+        EXPECT_EQ(FormatValue(c.value, c.pattern, Culture::Invariant()), c.expected) << c.pattern << " " << c.expected;
     }
 }
 

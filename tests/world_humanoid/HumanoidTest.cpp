@@ -40,25 +40,25 @@ void PosedExtent(GameObject* model, float& lowest, float& highest, float& front)
 
 TEST_F(HumanoidTest, ModelsStandOnTheirFeetAtTheirHeightFacingForward) {
     std::set<std::string> names;
-    for (const HumanoidSpec& spec : AllSpecs()) {
-        SCOPED_TRACE(spec.name);
-        GameObject* m = BuildHumanoid(spec);
+    for (const HumanoidSpec& model : AllSpecs()) {
+        SCOPED_TRACE(model.name);
+        GameObject* m = BuildHumanoid(model);
         names.insert(m->name());
-        EXPECT_EQ(m->name(), spec.name);
-        if (spec.child) EXPECT_NEAR(spec.height, 1.3f, 0.1f);
-        else EXPECT_NEAR(spec.height, 1.72f, 0.13f);
+        EXPECT_EQ(m->name(), model.name);
+        if (model.child) EXPECT_NEAR(model.height, 1.3f, 0.1f);
+        else EXPECT_NEAR(model.height, 1.72f, 0.13f);
 
         float lowest, highest, front;
         PosedExtent(m, lowest, highest, front);
         EXPECT_NEAR(lowest, 0.0f, 1e-4f);
-        EXPECT_NEAR(highest, spec.height, 0.005f);
+        EXPECT_NEAR(highest, model.height, 0.005f);
         Transform* top = m->transform()->FindDeep("HeadTop");
         Transform* face = m->transform()->FindDeep("Face");
         ASSERT_TRUE(top && face);
-        EXPECT_NEAR(top->position().y, spec.height, 1e-4f);
+        EXPECT_NEAR(top->position().y, model.height, 1e-4f);
         // The face looks along +z and is on the front of the head, well below the crown.
         EXPECT_GT(face->position().z, 0.08f);
-        EXPECT_LT(face->position().y, spec.height - 0.05f);
+        EXPECT_LT(face->position().y, model.height - 0.05f);
         EXPECT_EQ(face->parent(), top->parent());
         EXPECT_GT(front, 0.1f);  // toes and nose point forward
     }
@@ -94,16 +94,16 @@ TEST_F(HumanoidTest, BonesAreFoundByHumanBoneAndByName) {
 
 TEST_F(HumanoidTest, CitizensCarryTheNamedSlotsAndStates) {
     int withoutController = 0;
-    for (const HumanoidSpec& spec : CitizenSpecs()) {
-        SCOPED_TRACE(spec.name);
-        GameObject* m = BuildHumanoid(spec);
+    for (const HumanoidSpec& model : CitizenSpecs()) {
+        SCOPED_TRACE(model.name);
+        GameObject* m = BuildHumanoid(model);
         std::vector<SkinnedMeshRenderer*> parts;
         m->GetComponentsInChildren<SkinnedMeshRenderer>(parts, true);
         ASSERT_EQ(parts.size(), 1u);
         const auto& slots = parts[0]->sharedMaterials();
         ASSERT_EQ(slots.size(), 5u);
         EXPECT_EQ(parts[0]->sharedMesh()->subMeshCount(), 5);
-        const std::string& n = spec.tag;
+        const std::string& n = model.tag;
         EXPECT_EQ(slots[0]->name(), "M_Skin_" + n);
         for (int i = 1; i <= 3; ++i) {
             static const char* kCloth[] = {"", "M_Shirt_", "M_Pants_", "M_Shoes_"};
@@ -114,9 +114,9 @@ TEST_F(HumanoidTest, CitizensCarryTheNamedSlotsAndStates) {
         EXPECT_NE(slots[4]->name().find("Hair"), std::string::npos);
         EXPECT_TRUE(slots[4]->HasProperty("_Color"));
 
-        const bool kid = spec.name.find("Kid") != std::string::npos;
-        EXPECT_EQ(spec.name.find("kid") != std::string::npos, false);
-        EXPECT_EQ(kid, spec.child);
+        const bool kid = model.name.find("Kid") != std::string::npos;
+        EXPECT_EQ(model.name.find("kid") != std::string::npos, false);
+        EXPECT_EQ(kid, model.child);
 
         auto* a = m->GetComponent<Animator>();
         ASSERT_TRUE(a && a->isHuman());

@@ -148,17 +148,17 @@ struct SkinBuilder {
 struct Layout {
     float s, head, torso, girth, shoulder;
     float hips, legTop, knee, ankle, spine, chest, neck, headBone, armY, elbow, wrist, hipX, armX;
-    explicit Layout(const HumanoidSpec& spec) {
-        s = spec.height / 1.75f;
+    explicit Layout(const HumanoidSpec& model) {
+        s = model.height / 1.75f;
         // Children have larger heads for their size.
-        head = spec.child ? 1.25f : 1.0f;
-        girth = spec.girth;
-        shoulder = (spec.female ? 0.92f : 1.0f) * girth;
+        head = model.child ? 1.25f : 1.0f;
+        girth = model.girth;
+        shoulder = (model.female ? 0.92f : 1.0f) * girth;
         hips = 0.95f * s;
         legTop = hips - 0.05f * s;
         knee = legTop - 0.43f * s;
         ankle = knee - 0.40f * s;
-        headBone = spec.height - 0.19f * s * head;
+        headBone = model.height - 0.19f * s * head;
         torso = (headBone - hips) / 0.61f;
         spine = hips + 0.10f * torso;
         chest = spine + 0.20f * torso;
@@ -166,7 +166,7 @@ struct Layout {
         armY = chest + 0.18f * torso;
         elbow = armY - 0.28f * s;
         wrist = elbow - 0.25f * s;
-        hipX = 0.09f * s * girth * (spec.female ? 1.05f : 1.0f);
+        hipX = 0.09f * s * girth * (model.female ? 1.05f : 1.0f);
         armX = 0.19f * s * shoulder;
     }
 };
@@ -179,11 +179,11 @@ Material* SlotMaterial(const std::string& name, Color c) {
 
 } // namespace
 
-GameObject* BuildHumanoid(const HumanoidSpec& spec) {
-    const Layout L(spec);
-    const bool coach = spec.look != HumanoidLook::Citizen;
-    const bool sara = spec.look == HumanoidLook::CoachSara;
-    GameObject* root = GameObject::Create(spec.name);
+GameObject* BuildHumanoid(const HumanoidSpec& model) {
+    const Layout L(model);
+    const bool coach = model.look != HumanoidLook::Citizen;
+    const bool sara = model.look == HumanoidLook::CoachSara;
+    GameObject* root = GameObject::Create(model.name);
 
     // Skeleton, built at the origin so world and model space agree for the bind poses.
     std::array<Transform*, kHumanBoneCount> bone{};
@@ -225,7 +225,7 @@ GameObject* BuildHumanoid(const HumanoidSpec& spec) {
         go->transform()->SetParent(bone[static_cast<size_t>(B::Head)], false);
         go->transform()->SetPosition(at);
     };
-    point("HeadTop", {0, spec.height, 0.02f * hs});
+    point("HeadTop", {0, model.height, 0.02f * hs});
     point("Face", {0, L.headBone + 0.10f * hs, 0.125f * hs});
 
     // Bones of the skin, in rig order; the index of each humanoid bone in that list.
@@ -272,24 +272,24 @@ GameObject* BuildHumanoid(const HumanoidSpec& spec) {
 
     // Body parts.
     const float s = L.s, g = L.girth;
-    const float waist = spec.female ? 0.15f : 0.16f;
+    const float waist = model.female ? 0.15f : 0.16f;
     prism(kPants, B::Hips, {0, L.legTop - 0.06f * s, 0}, L.spine, 0.17f * s * g, 0.11f * s * g);
     prism(kShirt, B::Spine, {0, L.spine, 0}, L.chest, waist * s * g, 0.10f * s * g);
     prism(kShirt, B::Chest, {0, L.chest, 0}, L.armY + 0.04f * s, 0.18f * s * L.shoulder, 0.12f * s * g, 1.05f);
-    if (spec.jacket) prism(kShirt, B::Hips, {0, L.legTop - 0.10f * s, 0}, L.spine + 0.02f * s, 0.185f * s * g,
+    if (model.jacket) prism(kShirt, B::Hips, {0, L.legTop - 0.10f * s, 0}, L.spine + 0.02f * s, 0.185f * s * g,
                            0.12f * s * g);
     prism(kSkin, B::Neck, {0, L.neck - 0.02f * s, 0}, L.headBone + 0.03f * s, 0.05f * s, 0.05f * s);
     const Vector3 headBase{0, L.headBone - 0.02f * hs, 0.02f * hs};
-    prism(kSkin, B::Head, headBase, spec.height - 0.005f * hs, 0.08f * hs, 0.105f * hs, 0.85f, 10);
+    prism(kSkin, B::Head, headBase, model.height - 0.005f * hs, 0.08f * hs, 0.105f * hs, 0.85f, 10);
     box(kSkin, B::Head, {-0.015f * hs, L.headBone + 0.06f * hs, 0.12f * hs},
         {0.015f * hs, L.headBone + 0.10f * hs, 0.14f * hs});
     // Hair: a cap over the crown, and what the style adds at the back.
     const Vector3 hairBase{0, L.headBone + 0.11f * hs, 0.01f * hs};
-    prism(kHair, B::Head, hairBase, spec.height, 0.086f * hs, 0.112f * hs, 0.8f, 10);
-    if (spec.hair == HairStyle::Long)
+    prism(kHair, B::Head, hairBase, model.height, 0.086f * hs, 0.112f * hs, 0.8f, 10);
+    if (model.hair == HairStyle::Long)
         box(kHair, B::Head, {-0.085f * hs, L.headBone - 0.08f * hs, -0.11f * hs},
             {0.085f * hs, L.headBone + 0.14f * hs, -0.05f * hs});
-    if (spec.hair == HairStyle::Bun)
+    if (model.hair == HairStyle::Bun)
         box(kHair, B::Head, {-0.04f * hs, L.headBone + 0.10f * hs, -0.14f * hs},
             {0.04f * hs, L.headBone + 0.17f * hs, -0.08f * hs});
     for (int side = -1; side <= 1; side += 2) {
@@ -298,37 +298,37 @@ GameObject* BuildHumanoid(const HumanoidSpec& spec) {
         const float ax = sx * L.armX, lx = sx * L.hipX;
         prism(kShirt, left ? B::LeftUpperArm : B::RightUpperArm, {ax, L.armY + 0.03f * s, 0}, L.elbow,
               0.055f * s * g, 0.055f * s * g);
-        prism(spec.longSleeves || spec.jacket ? kShirt : kSkin, left ? B::LeftLowerArm : B::RightLowerArm,
+        prism(model.longSleeves || model.jacket ? kShirt : kSkin, left ? B::LeftLowerArm : B::RightLowerArm,
               {ax, L.elbow, 0}, L.wrist, 0.045f * s * g, 0.045f * s * g, 0.85f);
         box(kSkin, left ? B::LeftHand : B::RightHand, {ax - 0.022f * s, L.wrist - 0.17f * s, -0.04f * s},
             {ax + 0.022f * s, L.wrist, 0.04f * s});
-        prism(spec.skirt ? kSkin : kPants, left ? B::LeftUpperLeg : B::RightUpperLeg, {lx, L.legTop, 0}, L.knee,
+        prism(model.skirt ? kSkin : kPants, left ? B::LeftUpperLeg : B::RightUpperLeg, {lx, L.legTop, 0}, L.knee,
               0.075f * s * g, 0.075f * s * g, 0.8f);
-        prism(spec.shorts || spec.skirt ? kSkin : kPants, left ? B::LeftLowerLeg : B::RightLowerLeg, {lx, L.knee, 0},
+        prism(model.shorts || model.skirt ? kSkin : kPants, left ? B::LeftLowerLeg : B::RightLowerLeg, {lx, L.knee, 0},
               L.ankle, 0.055f * s * g, 0.055f * s * g, 0.75f);
         prism(kSocks, left ? B::LeftLowerLeg : B::RightLowerLeg, {lx, L.ankle, 0}, L.ankle + 0.09f * s,
               0.05f * s, 0.05f * s);
         box(kShoes, left ? B::LeftFoot : B::RightFoot, {lx - 0.05f * s, 0, -0.06f * s},
             {lx + 0.05f * s, L.ankle + 0.03f * s, 0.18f * s});
     }
-    if (spec.skirt)
+    if (model.skirt)
         prism(kPants, B::Hips, {0, L.legTop - 0.02f * s, 0}, L.knee + 0.10f * s, 0.18f * s * g, 0.13f * s * g, 0.8f);
 
     // Slot materials.
-    const std::string suffix = coach ? (sara ? "Sara" : "Adam") : spec.tag;
+    const std::string suffix = coach ? (sara ? "Sara" : "Adam") : model.tag;
     std::array<Material*, kSlotCount> mats{};
-    mats[kSkin] = SlotMaterial("M_Skin_" + suffix, spec.skin);
-    mats[kShirt] = SlotMaterial((coach ? "M_Top_" : "M_Shirt_") + suffix, spec.shirt);
-    mats[kPants] = SlotMaterial((coach ? "M_Bottom_" : "M_Pants_") + suffix, spec.pants);
-    mats[kShoes] = SlotMaterial("M_Shoes_" + suffix, spec.shoes);
-    mats[kHair] = SlotMaterial("M_Hair_" + suffix, spec.hairColor);
+    mats[kSkin] = SlotMaterial("M_Skin_" + suffix, model.skin);
+    mats[kShirt] = SlotMaterial((coach ? "M_Top_" : "M_Shirt_") + suffix, model.shirt);
+    mats[kPants] = SlotMaterial((coach ? "M_Bottom_" : "M_Pants_") + suffix, model.pants);
+    mats[kShoes] = SlotMaterial("M_Shoes_" + suffix, model.shoes);
+    mats[kHair] = SlotMaterial("M_Hair_" + suffix, model.hairColor);
     mats[kSocks] = SlotMaterial("M_Socks_" + suffix, Color::white());
 
     for (size_t t = 0; t < targets.size(); ++t) {
         GameObject* go = GameObject::Create(targets[t].object);
         go->transform()->SetParent(root->transform(), false);
         auto* r = go->AddComponent<SkinnedMeshRenderer>();
-        r->SetSharedMesh(builders[t].Finish(spec.name + "_" + targets[t].object, bindposes));
+        r->SetSharedMesh(builders[t].Finish(model.name + "_" + targets[t].object, bindposes));
         r->SetBones(skinBones);
         r->SetRootBone(bone[static_cast<size_t>(B::Hips)]);
         std::vector<Ref<Material>> slots;
@@ -352,7 +352,7 @@ GameObject* BuildHumanoid(const HumanoidSpec& spec) {
 
     auto* animator = root->AddComponent<Animator>();
     animator->SetAvatar(SharedAvatar());
-    if (spec.withController) animator->SetController(SharedController(coach));
+    if (model.withController) animator->SetController(SharedController(coach));
     return root;
 }
 

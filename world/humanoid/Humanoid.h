@@ -52,7 +52,7 @@ struct HumanoidSpec {
 };
 
 // Builds the model as a new root object at the origin.
-GameObject* BuildHumanoid(const HumanoidSpec& spec);
+GameObject* BuildHumanoid(const HumanoidSpec& model);
 
 HumanoidSpec CoachSpec(bool female);
 // The citizen templates: "Citizen_Male_Casual_01", "Citizen_Male_Suit_02", "Citizen_Female_Casual_01",
