@@ -362,8 +362,8 @@ private:
     // --- canvases ---
 
     void DrawCanvases(Camera* cam, bool worldSpace) {
-        canvases_.clear();
-        FindObjectsOfType<Canvas>(canvases_);
+        const auto& all = UiSystem::Get().canvases;
+        canvases_.assign(all.begin(), all.end());
         std::erase_if(canvases_, [&](Canvas* c) {
             return !c->isActiveAndEnabled() || !c->isRootCanvas() ||
                    (c->renderMode() == RenderMode::WorldSpace) != worldSpace;

@@ -92,4 +92,7 @@ void Outline::ModifyQuads(std::vector<UiQuad>& quads) const {
     std::rotate(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(n), quads.end());
 }
 
+void Canvas::OnEnable() { UiSystem::Get().canvases.push_back(this); }
+void Canvas::OnDisable() { std::erase(UiSystem::Get().canvases, this); }
+
 } // namespace jv

@@ -42,6 +42,8 @@ public:
     static void SetScreenSize(Vector2 s);
 
     void Awake() override { RectTransform::Of(gameObject()); }
+    void OnEnable() override;
+    void OnDisable() override;
     bool wantsFrameCalls() const override { return false; }
 
 private:

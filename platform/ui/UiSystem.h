@@ -8,6 +8,8 @@
 
 namespace jv {
 
+class Canvas;
+
 class UiSystem final : public EngineSystem {
 public:
     static UiSystem& Get() { return Engine::Current().Service<UiSystem>(); }
@@ -15,6 +17,9 @@ public:
     GlyphAtlas atlas;
     std::vector<Ref<Font>> builtinFonts;
     Vector2 screenSize{1920.0f, 1080.0f};
+    // Enabled canvases in the order they were enabled, kept by the canvases themselves so that drawing
+    // needs no scene search.
+    std::vector<Canvas*> canvases;
 };
 
 } // namespace jv
