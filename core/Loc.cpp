@@ -63,6 +63,4 @@ std::string Loc::T(std::string_view italian) {
     return std::string(italian);
 }
 
-std::string LocalizeText(std::string_view authored) { return Loc::T(authored); }
-
 } // namespace jv

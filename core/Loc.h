@@ -41,8 +41,4 @@ private:
     static void Init();
 };
 
-// What a placed text element shows: its authored Italian text, translated once when the element is
-// created. The element itself applies it; this is the translation it applies.
-std::string LocalizeText(std::string_view authored);
-
 } // namespace jv

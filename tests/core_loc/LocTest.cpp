@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "core/Loc.h"
+#include "core/LocalizedText.h"
+#include "platform/ui/Text.h"
 #include "core/LocTable.h"
 #include "core_loc/TextChecks.h"
 #include "platform/device/Device.h"
@@ -105,9 +107,22 @@ TEST_F(LocTest, TranslatesHitsAndKeepsMisses) {
     EXPECT_EQ(Loc::T("Salvata"), "Salvata");            // the key is exact, case included
     EXPECT_EQ(Loc::T("Levetta: pagina Y: chiudi"), "Levetta: pagina Y: chiudi"); // blanks count too
     EXPECT_EQ(Loc::T(""), "");
-    EXPECT_EQ(LocalizeText("CALIBRAZIONE"), "CALIBRATION");
     EXPECT_EQ(Loc::F("Ottimo lavoro! Hai superato {0} metri!", 500), "Great job! You've passed 500 meters!");
     EXPECT_EQ(Loc::F("Nessuna riga per {0}", 7), "Nessuna riga per 7");
+}
+
+TEST_F(LocTest, PlacedTextIsTranslatedOnceWhenCreated) {
+    StartIn(Loc::Lang::EN);
+    auto* go = GameObject::Create("Label");
+    go->SetActive(false);
+    auto* text = go->AddComponent<Text>();
+    text->SetText("CALIBRAZIONE");
+    go->AddComponent<LocalizedText>();
+    go->SetActive(true);
+    EXPECT_EQ(text->text(), "CALIBRATION");
+    text->SetText("SALVATA"); // later changes stay as they are
+    Frames(2);
+    EXPECT_EQ(text->text(), "SALVATA");
 }
 
 TEST_F(LocTest, EachLanguagePicksItsColumn) {

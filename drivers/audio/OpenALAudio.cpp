@@ -1,0 +1,386 @@
+#include "drivers/audio/OpenALAudio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "platform/text/Log.h"
+
+namespace jv {
+namespace {
+
+constexpr int kStreamBuffers = 3;
+constexpr int64_t kStreamChunkFrames = 8192;
+constexpr int kVoiceLimit = 64;
+
+ALenum FloatFormat(int channels) { return channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32; }
+
+// Everything both devices share: buffers, voices, streaming. Base is AudioBackend or LoopbackAudioBackend.
+template <class Base>
+class OpenALBackend : public Base {
+public:
+    ~OpenALBackend() override { Close(); }
+
+    uint32_t CreateBuffer(const float* samples, int64_t frames, int channels, int frequency) override {
+        if (!Use() || frames <= 0 || (channels != 1 && channels != 2)) return 0;
+        ALuint b = 0;
+        alGetError();
+        alGenBuffers(1, &b);
+        alBufferData(b, FloatFormat(channels), samples, static_cast<ALsizei>(frames * channels * sizeof(float)),
+                     frequency);
+        if (alGetError() != AL_NO_ERROR) {
+            if (b) alDeleteBuffers(1, &b);
+            return 0;
+        }
+        return b;
+    }
+
+    void DestroyBuffer(uint32_t buffer) override {
+        if (!Use() || !buffer) return;
+        ALuint b = buffer;
+        alDeleteBuffers(1, &b);
+    }
+
+    AudioVoiceId StartVoice(AudioVoiceStart&& start, const AudioVoiceMix& mix) override {
+        if (!Use() || static_cast<int>(voices_.size()) >= maxVoices() || start.frames <= 0) return 0;
+        if (start.stream && start.stream->channels() != 1 && start.stream->channels() != 2) return 0;
+        Voice v;
+        alGetError();
+        alGenSources(1, &v.src);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(v.src, AL_MAX_GAIN, 16.0f);
+        v.frames = start.frames;
+        v.loop = start.loop;
+        if (start.stream) {
+            v.stream = std::move(start.stream);
+            v.channels = v.stream->channels();
+            v.frequency = v.stream->frequency();
+            alGenBuffers(kStreamBuffers, v.buffers);
+            v.scratch.resize(static_cast<size_t>(kStreamChunkFrames * v.channels));
+            v.stream->Seek(start.startFrame);
+            v.readFrame = start.startFrame;
+            for (ALuint b : v.buffers) v.freeBuffers.push_back(b);
+            Fill(v);
+        } else {
+            alSourcei(v.src, AL_BUFFER, static_cast<ALint>(start.buffer));
+            alSourcei(v.src, AL_LOOPING, start.loop ? AL_TRUE : AL_FALSE);
+            alSourcei(v.src, AL_SAMPLE_OFFSET, static_cast<ALint>(start.startFrame));
+        }
+        Apply(v, mix);
+        if (!v.paused) alSourcePlay(v.src);
+        if (alGetError() != AL_NO_ERROR) {
+            Free(v);
+            return 0;
+        }
+        AudioVoiceId id = ++nextId_;
+        voices_.emplace(id, std::move(v));
+        return id;
+    }
+
+    void SetVoiceMix(AudioVoiceId id, const AudioVoiceMix& mix) override {
+        if (Voice* v = Find(id); v && Use()) Apply(*v, mix);
+    }
+
+    void SetVoiceLoop(AudioVoiceId id, bool loop) override {
+        Voice* v = Find(id);
+        if (!v || !Use()) return;
+        v->loop = loop;
+        if (!v->stream) alSourcei(v->src, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
+
+    void SeekVoice(AudioVoiceId id, int64_t frame) override {
+        Voice* v = Find(id);
+        if (!v || !Use()) return;
+        frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(v->frames - 1, 0));
+        if (!v->stream) {
+            alSourcei(v->src, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
+            return;
+        }
+        // Drop what is queued and refill from the new place.
+        alSourceStop(v->src);
+        alSourcei(v->src, AL_BUFFER, 0);
+        v->queuedStarts.clear();
+        v->freeBuffers.assign(std::begin(v->buffers), std::end(v->buffers));
+        v->stream->Seek(frame);
+        v->readFrame = frame;
+        v->eof = false;
+        Fill(*v);
+        if (!v->paused) alSourcePlay(v->src);
+    }
+
+    void StopVoice(AudioVoiceId id) override {
+        auto it = voices_.find(id);
+        if (it == voices_.end() || !Use()) return;
+        Free(it->second);
+        voices_.erase(it);
+    }
+
+    bool VoiceActive(AudioVoiceId id) const override {
+        auto it = voices_.find(id);
+        return it != voices_.end() && !Ended(it->second);
+    }
+
+    int64_t VoiceFrame(AudioVoiceId id) const override {
+        auto it = voices_.find(id);
+        if (it == voices_.end() || !const_cast<OpenALBackend*>(this)->Use()) return 0;
+        const Voice& v = it->second;
+        ALint offset = 0;
+        alGetSourcei(v.src, AL_SAMPLE_OFFSET, &offset);
+        if (!v.stream) return offset;
+        int64_t base = v.queuedStarts.empty() ? v.readFrame : v.queuedStarts.front();
+        int64_t f = base + offset;
+        return v.frames > 0 ? f % v.frames : f;
+    }
+
+    int maxVoices() const override { return kVoiceLimit; }
+
+protected:
+    struct Voice {
+        ALuint src = 0;
+        std::unique_ptr<PcmStream> stream;
+        ALuint buffers[kStreamBuffers] = {};
+        std::vector<ALuint> freeBuffers;
+        std::deque<int64_t> queuedStarts; // stream frame at which each queued buffer begins
+        std::vector<float> scratch;
+        int64_t frames = 0;
+        int64_t readFrame = 0;
+        int channels = 1;
+        int frequency = 44100;
+        bool loop = false;
+        bool eof = false;
+        bool paused = false;
+    };
+
+    bool Open(ALCdevice* device, const ALCint* attrs) {
+        device_ = device;
+        if (!device_) return false;
+        context_ = alcCreateContext(device_, attrs);
+        if (!context_ || !alcMakeContextCurrent(context_)) {
+            Close();
+            return false;
+        }
+        // Distance, direction and Doppler are worked out by the audio system.
+        alDistanceModel(AL_NONE);
+        alDopplerFactor(0.0f);
+        return true;
+    }
+
+    void Close() {
+        if (context_ && Use()) {
+            for (auto& [id, v] : voices_) Free(v);
+            voices_.clear();
+        }
+        if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+        if (context_) alcDestroyContext(context_);
+        if (device_) alcCloseDevice(device_);
+        context_ = nullptr;
+        device_ = nullptr;
+    }
+
+    bool Use() {
+        if (!context_) return false;
+        return alcGetCurrentContext() == context_ || alcMakeContextCurrent(context_);
+    }
+
+    // Unqueues played stream buffers, refills them, restarts a stream that ran dry, frees ended voices.
+    void Service() {
+        if (!Use()) return;
+        for (auto it = voices_.begin(); it != voices_.end();) {
+            Voice& v = it->second;
+            if (v.stream) {
+                ALint processed = 0;
+                alGetSourcei(v.src, AL_BUFFERS_PROCESSED, &processed);
+                while (processed-- > 0) {
+                    ALuint b = 0;
+                    alSourceUnqueueBuffers(v.src, 1, &b);
+                    v.freeBuffers.push_back(b);
+                    if (!v.queuedStarts.empty()) v.queuedStarts.pop_front();
+                }
+                Fill(v);
+                ALint state = 0;
+                alGetSourcei(v.src, AL_SOURCE_STATE, &state);
+                if (state == AL_STOPPED && !v.queuedStarts.empty() && !v.paused) alSourcePlay(v.src);
+            }
+            if (Ended(v)) {
+                Free(v);
+                it = voices_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    ALCdevice* device_ = nullptr;
+
+private:
+    bool Ended(const Voice& v) const {
+        if (!context_) return true;
+        ALint state = 0;
+        alGetSourcei(v.src, AL_SOURCE_STATE, &state);
+        if (state != AL_STOPPED) return false;
+        // A stream that stopped with data still to come only ran dry; it restarts on the next service.
+        return !v.stream || (v.eof && v.queuedStarts.empty()) || (v.eof && AllProcessed(v));
+    }
+
+    bool AllProcessed(const Voice& v) const {
+        ALint queued = 0, processed = 0;
+        alGetSourcei(v.src, AL_BUFFERS_QUEUED, &queued);
+        alGetSourcei(v.src, AL_BUFFERS_PROCESSED, &processed);
+        return processed >= queued;
+    }
+
+    void Fill(Voice& v) {
+        while (!v.eof && !v.freeBuffers.empty()) {
+            int64_t got = 0;
+            int64_t chunkStart = v.readFrame;
+            while (got < kStreamChunkFrames) {
+                int64_t n = v.stream->Read(v.scratch.data() + got * v.channels, kStreamChunkFrames - got);
+                got += n;
+                v.readFrame += n;
+                if (n > 0) continue;
+                if (!v.loop || v.readFrame == 0 || !v.stream->Seek(0)) break;
+                v.readFrame = 0;
+            }
+            if (got == 0) {
+                v.eof = true;
+                break;
+            }
+            ALuint b = v.freeBuffers.back();
+            v.freeBuffers.pop_back();
+            alBufferData(b, FloatFormat(v.channels), v.scratch.data(),
+                         static_cast<ALsizei>(got * v.channels * sizeof(float)), v.frequency);
+            alSourceQueueBuffers(v.src, 1, &b);
+            v.queuedStarts.push_back(chunkStart);
+            if (got < kStreamChunkFrames) v.eof = true;
+        }
+    }
+
+    void Apply(Voice& v, const AudioVoiceMix& mix) {
+        // A pitch of 0 holds the sound where it is.
+        bool hold = mix.paused || mix.pitch < 0.001f;
+        alSourcef(v.src, AL_GAIN, std::max(mix.gain, 0.0f));
+        alSourcef(v.src, AL_PITCH, std::max(mix.pitch, 0.001f));
+        // Our frame is left-handed with z forward; OpenAL's listener looks down -z.
+        alSource3f(v.src, AL_POSITION, mix.direction.x, mix.direction.y, -mix.direction.z);
+        if (hold != v.paused) {
+            v.paused = hold;
+            if (hold)
+                alSourcePause(v.src);
+            else
+                alSourcePlay(v.src);
+        }
+    }
+
+    void Free(Voice& v) {
+        if (!v.src) return;
+        alSourceStop(v.src);
+        alSourcei(v.src, AL_BUFFER, 0);
+        alDeleteSources(1, &v.src);
+        if (v.stream) alDeleteBuffers(kStreamBuffers, v.buffers);
+        v.src = 0;
+    }
+
+    Voice* Find(AudioVoiceId id) {
+        auto it = voices_.find(id);
+        return it == voices_.end() ? nullptr : &it->second;
+    }
+
+    ALCcontext* context_ = nullptr;
+    std::unordered_map<AudioVoiceId, Voice> voices_;
+    AudioVoiceId nextId_ = 0;
+};
+
+class DeviceBackend final : public OpenALBackend<AudioBackend> {
+public:
+    bool Init(const std::string& deviceName) {
+        return Open(alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str()), nullptr);
+    }
+    const char* name() const override { return "openal-device"; }
+    void Update(float) override { Service(); }
+};
+
+class LoopbackBackend final : public OpenALBackend<LoopbackAudioBackend> {
+public:
+    bool Init(const LoopbackAudioOptions& o) {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!open || !render_) return false;
+        channels_ = o.channels == 1 ? 1 : 2;
+        frequency_ = std::clamp(o.frequency, 8000, 192000);
+        capture_ = o.capture;
+        // Plain float output: no HRTF, no limiter, so levels in the render are the levels we asked for.
+        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, channels_ == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, frequency_,
+                                ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+        if (!Open(open(nullptr), attrs)) return false;
+        chunk_.resize(static_cast<size_t>(kRenderChunk * channels_));
+        return true;
+    }
+
+    const char* name() const override { return "openal-loopback"; }
+    const std::vector<float>& rendered() const override { return rendered_; }
+    void ClearRendered() override { rendered_.clear(); }
+    void SetCapture(bool on) override { capture_ = on; }
+    int channels() const override { return channels_; }
+    int frequency() const override { return frequency_; }
+
+    void Update(float dt) override {
+        // Whole frames only; the remainder carries to the next engine frame so time never drifts.
+        carry_ += static_cast<double>(dt) * frequency_;
+        auto frames = static_cast<int64_t>(std::floor(carry_));
+        carry_ -= static_cast<double>(frames);
+        Render(frames);
+    }
+
+    void Render(int64_t frames) override {
+        Service();
+        if (!Use()) return;
+        // Small slices, so that streams are refilled before they can run dry.
+        while (frames > 0) {
+            int64_t n = std::min<int64_t>(frames, kRenderChunk);
+            render_(device_, chunk_.data(), static_cast<ALCsizei>(n));
+            if (capture_) rendered_.insert(rendered_.end(), chunk_.begin(), chunk_.begin() + n * channels_);
+            frames -= n;
+            Service();
+        }
+    }
+
+private:
+    static constexpr int64_t kRenderChunk = 1024;
+    LPALCRENDERSAMPLESSOFT render_ = nullptr;
+    std::vector<float> chunk_;
+    std::vector<float> rendered_;
+    double carry_ = 0.0;
+    int channels_ = 2;
+    int frequency_ = 44100;
+    bool capture_ = true;
+};
+
+} // namespace
+
+std::unique_ptr<AudioBackend> CreateOpenALDeviceBackend(const std::string& deviceName) {
+    auto b = std::make_unique<DeviceBackend>();
+    if (!b->Init(deviceName)) {
+        Log::Warning("[Audio] no sound device could be opened; playing silently");
+        return nullptr;
+    }
+    return b;
+}
+
+std::unique_ptr<LoopbackAudioBackend> CreateOpenALLoopbackBackend(const LoopbackAudioOptions& options) {
+    auto b = std::make_unique<LoopbackBackend>();
+    if (!b->Init(options)) {
+        Log::Warning("[Audio] the loopback audio device is not available");
+        return nullptr;
+    }
+    return b;
+}
+
+} // namespace jv

@@ -1,0 +1,70 @@
+#pragma once
+// What the audio system needs from a sound device. The system works out every voice's final gain, pitch and
+// direction itself (roll-off, spatial blend, pan, Doppler, groups, listener volume), so a backend only mixes
+// voices at a gain, a pitch and a listener-relative direction. Backends live in drivers/ and are installed by
+// the host; without one the null backend keeps the clocks going in silence.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/math/Vector3.h"
+
+namespace jv {
+
+// A source of decoded PCM, read front to back (a streamed clip opens one per playing voice).
+class PcmStream {
+public:
+    virtual ~PcmStream() = default;
+    virtual int channels() const = 0;
+    virtual int frequency() const = 0;
+    virtual int64_t frames() const = 0;
+    // Reads up to `frames` frames of interleaved float samples; returns the frames read (0 at the end).
+    virtual int64_t Read(float* out, int64_t frames) = 0;
+    virtual bool Seek(int64_t frame) = 0;
+};
+
+using AudioVoiceId = uint32_t; // 0 = no voice
+
+struct AudioVoiceStart {
+    uint32_t buffer = 0;                // a clip held in memory (from CreateBuffer), or
+    std::unique_ptr<PcmStream> stream;  // a clip played from its file
+    int64_t frames = 0;
+    int channels = 1;
+    int frequency = 44100;
+    int64_t startFrame = 0;
+    bool loop = false;
+};
+
+struct AudioVoiceMix {
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    // Unit direction to the sound in the listener's frame (x right, y up, z forward).
+    Vector3 direction = Vector3::forward();
+    bool paused = false;
+};
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual const char* name() const = 0;
+    // Uploads interleaved float samples; 0 when the device refuses.
+    virtual uint32_t CreateBuffer(const float* samples, int64_t frames, int channels, int frequency) = 0;
+    virtual void DestroyBuffer(uint32_t buffer) = 0;
+    // Starts a voice; 0 when every voice is busy (the caller may stop a less important one and retry).
+    virtual AudioVoiceId StartVoice(AudioVoiceStart&& start, const AudioVoiceMix& mix) = 0;
+    virtual void SetVoiceMix(AudioVoiceId id, const AudioVoiceMix& mix) = 0;
+    virtual void SetVoiceLoop(AudioVoiceId id, bool loop) = 0;
+    virtual void SeekVoice(AudioVoiceId id, int64_t frame) = 0;
+    virtual void StopVoice(AudioVoiceId id) = 0;
+    // True from start until the voice ends or is stopped (also while it is paused).
+    virtual bool VoiceActive(AudioVoiceId id) const = 0;
+    virtual int64_t VoiceFrame(AudioVoiceId id) const = 0;
+    // Once per frame after the mixes are set: refills streams, and renders (loopback) or counts time (null).
+    virtual void Update(float unscaledDeltaTime) = 0;
+    virtual int maxVoices() const { return 64; }
+};
+
+// No sound: voices advance with the clock and end with their clips, so game logic runs without a device.
+std::unique_ptr<AudioBackend> CreateNullAudioBackend();
+
+} // namespace jv
