@@ -46,6 +46,17 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_NEAR(j["game_seconds"].get<double>(), 2.0, 1e-3);
 }
 
+TEST(Headless, RunsTheCityWithABobbingHead) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 160 --seconds 3 --seed 4 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["scene"], "City");
+    ASSERT_TRUE(j.contains("rig_position")) << r.out;
+    EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01); // on a sidewalk
+}
+
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);

@@ -361,6 +361,27 @@ CityLayout GenerateCity(const CityParams& p) {
             }
         }
     }
+    // The running loop: around blocks i0..i0+2, j0..j0+1 (fewer in a narrower town).
+    {
+        int i0 = std::max(0, p.blocksX / 2 - 1), j0 = std::max(0, p.blocksZ / 2 - 1);
+        int i1 = std::min(p.blocksX - 1, i0 + 2), j1 = std::min(p.blocksZ - 1, j0 + 1);
+        const Block& sw = c.blocks[static_cast<size_t>(c.BlockIndex(i0, j0))];
+        const Block& ne = c.blocks[static_cast<size_t>(c.BlockIndex(i1, j1))];
+        const Vector3 corners[4] = {{sw.minX + inset, p.sidewalkTop, sw.minZ + inset},
+                                    {ne.maxX - inset, p.sidewalkTop, sw.minZ + inset},
+                                    {ne.maxX - inset, p.sidewalkTop, ne.maxZ - inset},
+                                    {sw.minX + inset, p.sidewalkTop, ne.maxZ - inset}};
+        for (int s = 0; s < 4; ++s) {
+            Vector3 a = corners[s], b = corners[(s + 1) % 4];
+            Vector3 d = (b - a).normalized();
+            float len = Vector3::Distance(a, b);
+            c.runLoop.push_back(a + d * 1.0f);
+            int pieces = std::max(1, static_cast<int>(len / 24.0f));
+            for (int k = 1; k < pieces; ++k) c.runLoop.push_back(a + d * (len * static_cast<float>(k) / static_cast<float>(pieces)));
+            c.runLoop.push_back(b - d * 1.0f);
+            c.runLoop.push_back(b);
+        }
+    }
     return c;
 }
 

@@ -133,6 +133,9 @@ struct CityLayout {
     std::vector<StartSpot> startSpots;
     std::vector<BillboardPlace> billboardAnchors;
     std::vector<BillboardPlace> prismPlaces;
+    // A closed running loop on the sidewalk centre lines around a 3 x 2 group of blocks (over the
+    // crosswalks between them), as spline knots; corners carry close knots to keep the curve tight.
+    std::vector<Vector3> runLoop;
     Box bounds; // everything walkable or drivable
 
     // Road line coordinates.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/physics/BoxCollider.h"
+#include "platform/path/SplinePath.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -161,6 +162,10 @@ CityMap* CityScene::Build(const city::CityParams& params) {
         for (int l : c.nodes[k].links) nodes[k]->connectedNodes.emplace_back(nodes[static_cast<size_t>(l)]);
         for (int x : c.nodes[k].crossings) nodes[k]->crossingNodes.emplace_back(nodes[static_cast<size_t>(x)]);
     }
+
+    // The loop that path mode runs along.
+    GameObject* path = GameObject::Create("RunPath");
+    path->AddComponent<SplinePath>()->SetKnots(c.runLoop, true);
 
     GameObject* ambience = GameObject::Create("CityAmbience");
     ambience->AddComponent<CityAmbienceMixer>();

@@ -4,6 +4,7 @@
 //                      "TrafficLights" (TrafficLight + "P-Collider" trigger), "BillboardAnchors", "PrismBillboards"
 //   "PedestrianNodes"  "Node_00000".. with PedestrianNode
 //   "CarContainer"     TrafficManager; its direct children are the pooled TrafficCar objects
+//   "RunPath"          SplinePath: the closed loop for path mode
 //   "CityAmbience"     CityAmbienceMixer
 //   "PlayerRig"        the runner (world/rig/PlayerRig.h), at the first start spot
 // Registered as the scene "City"; the host picks the seed and size with CityScene::SetParams before loading.

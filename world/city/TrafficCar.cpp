@@ -133,7 +133,8 @@ void TrafficCar::FixedUpdate() {
     bool blocked = BoxAheadOccupied();
     if (hold) {
         target = 0.0f;
-        clearFor_ = blocked ? 0.0f : clearFor_ + dt;
+        // Counted from standstill, so a car told to stop stands for a moment even with nothing ahead.
+        clearFor_ = (blocked || v > 0.05f) ? 0.0f : clearFor_ + dt;
         if (clearFor_ >= releaseDelay) Release();
     } else if (blocked) {
         target = 0.0f;
