@@ -9,6 +9,9 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
+#include "world/city/CityScene.h"
+#include "world/rig/HeadBob.h"
+#include "world/rig/PlayerRig.h"
 
 namespace jv::app {
 
@@ -16,8 +19,15 @@ int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
     Engine engine;
     if (o.seed) Random::InitState(*o.seed);
+    city::CityParams city;
+    if (o.seed) city.seed = *o.seed;
+    CityScene::SetParams(city);
     const std::string scene = o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
     engine.Start(scene);
+
+    // The simulated runner: the head bobs at the chosen cadence (still at 0).
+    GameObject* rig = GameObject::FindWithTag("Player");
+    if (rig) rig->AddComponent<HeadBobDriver>()->bob.cadence = o.cadence;
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
@@ -30,6 +40,10 @@ int RunHeadless(const Options& o) {
     out["frames"] = engine.frameCount;
     out["game_seconds"] = engine.time;
     out["scene"] = SceneManager::ActiveSceneName();
+    if (rig && rig->alive()) {
+        Vector3 p = rig->transform()->position();
+        out["rig_position"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}};
+    }
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

@@ -38,12 +38,16 @@ std::string LastLine(const std::string& s) {
 
 TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     test::TempDir data;
-    RunResult r = RunJorvane("--headless --seconds 2 --seed 3 --data-dir " + data.path().string());
+    RunResult r = RunJorvane("--headless --cadence 160 --seconds 2 --seed 3 --data-dir " + data.path().string());
     ASSERT_EQ(r.exitCode, 0) << r.out;
     auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << r.out;
     EXPECT_EQ(j["frames"].get<int>(), 144);
     EXPECT_NEAR(j["game_seconds"].get<double>(), 2.0, 1e-3);
+    // The city is the default scene, and the runner stands on a sidewalk.
+    EXPECT_EQ(j["scene"], "City");
+    ASSERT_TRUE(j.contains("rig_position")) << r.out;
+    EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01);
 }
 
 TEST(Headless, RejectsBadOptions) {

@@ -1,0 +1,39 @@
+// A full city frame: the whole scene (ground, buildings, walk graph, signals, 14 of 24 cars driving around
+// a runner whose head bobs at 160 spm), stepped at 72 Hz. Reports time per frame against the 13.9 ms of
+// a 72 Hz display (the Time column). Also the build of the scene itself.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/scene/Engine.h"
+#include "world/city/CityScene.h"
+#include "world/rig/HeadBob.h"
+
+namespace {
+
+using namespace jv;
+
+std::unique_ptr<Engine> StartCity() {
+    auto e = std::make_unique<Engine>();
+    CityScene::SetParams(city::CityParams{});
+    e->Start("City");
+    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<HeadBobDriver>()->bob.cadence = 160.0f;
+    return e;
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    auto engine = StartCity();
+    engine->RunFor(5.0f); // cars placed and moving
+    for (auto _ : state) engine->Step(1.0f / 72.0f);
+}
+BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CityBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        auto engine = StartCity();
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_CityBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/audio/AudioListener.h"
+#include "platform/path/SplinePath.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/xr/SimulatedHeadset.h"
+#include "platform/xr/XR.h"
+#include "support/EngineFixture.h"
+#include "world/city/CityScene.h"
+#include "world/city/PedestrianNode.h"
+#include "world/city/TrafficCar.h"
+#include "world/city/TrafficLight.h"
+
+namespace jv {
+namespace {
+
+class CitySceneTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        CityScene::SetParams(city::CityParams::Small(3));
+        engine->Start("City");
+        Frames(1);
+        map = CityMap::Current();
+        ASSERT_NE(map, nullptr);
+    }
+    const city::CityLayout& plan() const { return *map->layout; }
+    CityMap* map = nullptr;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+TEST_F(CitySceneTest, RigObjectsAreFoundByTheNamesTheGameUses) {
+    GameObject* rig = GameObject::FindWithTag("Player");
+    ASSERT_NE(rig, nullptr);
+    EXPECT_NE(rig->name().find("Player"), std::string::npos);
+    ASSERT_NE(rig->GetComponent<CharacterController>(), nullptr);
+    EXPECT_EQ(rig->layer(), LayerMask::NameToLayer("Player"));
+    for (const char* l : {"Default", "Buildings", "People", "Player"}) EXPECT_GE(LayerMask::NameToLayer(l), 0) << l;
+    EXPECT_NE(LayerMask::NameToLayer("Player"), LayerMask::NameToLayer("Default"));
+
+    for (const char* n : {"TrackingSpace", "CenterEyeAnchor", "LeftControllerAnchor", "RightControllerAnchor",
+                          "RightHandAnchor", "PedestrianNodes", "CarContainer"})
+        EXPECT_NE(GameObject::Find(n), nullptr) << n;
+    GameObject* eye = GameObject::Find("CenterEyeAnchor");
+    EXPECT_EQ(eye->transform()->parent()->gameObject()->name(), "TrackingSpace");
+    ASSERT_NE(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::main()->gameObject(), eye);
+    EXPECT_TRUE(eye->CompareTag("MainCamera"));
+    EXPECT_NE(eye->GetComponent<AudioListener>(), nullptr);
+    EXPECT_NEAR(eye->transform()->position().y - rig->transform()->position().y, 1.65f, 0.01f);
+    EXPECT_NE(GameObject::Find("LeftControllerAnchor")->transform()->Find("[BuildingBlock] Controller Tracking Left"), nullptr);
+    EXPECT_NE(GameObject::Find("RightControllerAnchor")->transform()->Find("[BuildingBlock] Controller Tracking Right"), nullptr);
+
+    // Tracked hands by the lower-case names of their objects; building-block hands preferred.
+    std::vector<XRHand*> hands;
+    FindObjectsOfType(hands, true);
+    int left = 0, right = 0;
+    for (XRHand* h : hands) {
+        std::string n = Lower(h->gameObject()->name());
+        EXPECT_NE(n.find("buildingblock"), std::string::npos);
+        if (n.find("left") != std::string::npos) {
+            ++left;
+            EXPECT_EQ(h->handType, Handedness::Left);
+        }
+        if (n.find("right") != std::string::npos) {
+            ++right;
+            EXPECT_EQ(h->handType, Handedness::Right);
+        }
+    }
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 1);
+    // The band object on the left wrist: a name containing "smartband" once lower-cased and rid of "_".
+    Transform* band = GameObject::Find("LeftHandAnchor")->transform()->FindDeep("Smartband");
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->IsChildOf(GameObject::Find("TrackingSpace")->transform()));
+
+    // The headset drives head and controllers.
+    Headset().SetHeadPose({0.1f, 1.7f, 0.05f}, Quaternion::Euler(0, 30, 0));
+    Headset().SetControllerPose(Handedness::Left, {-0.3f, 1.1f, 0.3f}, Quaternion::identity());
+    Frames(1);
+    EXPECT_NEAR(eye->transform()->localPosition().y, 1.7f, 1e-4f);
+    EXPECT_NEAR(eye->transform()->localEulerAngles().y, 30.0f, 0.01f);
+    EXPECT_NEAR(GameObject::Find("LeftControllerAnchor")->transform()->localPosition().x, -0.3f, 1e-4f);
+}
+
+// The crowd's own tests with real physics: ground under every node, links free of walls.
+TEST_F(CitySceneTest, WalkGraphStandsOnGroundAndLinksAreFreeOfWalls) {
+    std::vector<PedestrianNode*> nodes;
+    FindObjectsOfType(nodes);
+    ASSERT_EQ(nodes.size(), plan().nodes.size());
+    EXPECT_EQ(GameObject::Find("PedestrianNodes")->transform()->position(), Vector3::zero());
+    const int notBuildings = ~(1 << LayerMask::NameToLayer("Buildings"));
+    const int walls = LayerMask::GetMask("Buildings", "Default");
+    auto blocked = [&](Vector3 a, Vector3 b) {
+        Vector3 d = b - a;
+        d.y = 0.0f;
+        float len = d.magnitude();
+        for (float h : {0.85f, 0.32f}) {
+            RaycastHit hit;
+            if (!Physics::Raycast(a + Vector3{0, h, 0}, d / len, hit, len + 0.4f, walls, QueryTriggerInteraction::Ignore)) continue;
+            const std::string& n = hit.collider->gameObject()->name();
+            bool skip = n.find("Road") != std::string::npos || n.find("Sidewalk") != std::string::npos ||
+                        n.find("Player") != std::string::npos || n.find("Smartband") != std::string::npos;
+            if (!skip && hit.normal.y < 0.75f) return true;
+        }
+        return false;
+    };
+    for (PedestrianNode* n : nodes) {
+        Vector3 p = n->Position();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(p + Vector3{0, 0.8f, 0}, Vector3::down(), hit, 3.5f, notBuildings,
+                                     QueryTriggerInteraction::Ignore)) << n->gameObject()->name();
+        EXPECT_NEAR(hit.point.y, p.y, 0.05f);
+        EXPECT_NE(hit.collider->gameObject()->name().find("Sidewalk"), std::string::npos);
+        EXPECT_GE(n->connectedNodes.size(), 2u);
+        for (auto& l : n->connectedNodes) EXPECT_FALSE(blocked(p, l->Position())) << n->gameObject()->name();
+        for (auto& l : n->crossingNodes) EXPECT_FALSE(blocked(p, l->Position())) << n->gameObject()->name();
+    }
+}
+
+TEST_F(CitySceneTest, StopBoxesFollowTheScramblePhase) {
+    std::vector<TrafficLight*> lights;
+    FindObjectsOfType(lights, true);
+    ASSERT_EQ(lights.size(), plan().lights.size());
+    TrafficLight* l = lights.front();
+    ASSERT_TRUE(l->pedestrianStopObject);
+    Collider* box = l->pedestrianStopObject->GetComponent<Collider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isTrigger());
+    EXPECT_EQ(l->pedestrianStopObject->name(), "P-Collider");
+    int walks = 0;
+    for (int k = 0; k < 240; ++k) {
+        Frames(1, 2.0f); // half-second frames over two minutes: every phase comes by
+        bool walk = plan().WalkAt(l->intersection, Time::timeAsDouble());
+        walks += walk;
+        EXPECT_EQ(l->pedestrianStopObject->activeSelf(), !walk) << Time::time();
+    }
+    EXPECT_GT(walks, 0);
+}
+
+TEST_F(CitySceneTest, RunLoopIsClosedAndOnTheSidewalks) {
+    GameObject* go = GameObject::Find("RunPath");
+    ASSERT_NE(go, nullptr);
+    SplinePath* path = go->GetComponent<SplinePath>();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->closed());
+    EXPECT_GT(path->length(), 500.0f);
+    for (float s = 0.0f; s < path->length(); s += 2.0f) {
+        Vector3 p = path->EvaluatePosition(s);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(p + Vector3{0, 0.8f, 0}, Vector3::down(), hit, 3.5f)) << s;
+        const std::string& n = hit.collider->gameObject()->name();
+        EXPECT_TRUE(n.find("Sidewalk") != std::string::npos || n.find("Road") != std::string::npos) << n << " at " << s;
+    }
+}
+
+class TrafficTest : public CitySceneTest {
+protected:
+    void SetUp() override {
+        CitySceneTest::SetUp();
+        manager = GameObject::Find("CarContainer")->GetComponent<TrafficManager>();
+        manager->activeTarget = 0;
+        for (auto& c : manager->cars()) c->gameObject()->SetActive(false);
+        car = manager->cars().front().get();
+    }
+    // Puts the car on a lane, moving, and lets it go.
+    void Drive(int lane, float s) {
+        car->PlaceOnLane(lane, s, true);
+        car->gameObject()->SetActive(true);
+    }
+    TrafficManager* manager = nullptr;
+    TrafficCar* car = nullptr;
+};
+
+TEST_F(TrafficTest, CarsArePooledChildrenWithDynamicBodies) {
+    Transform* container = GameObject::Find("CarContainer")->transform();
+    EXPECT_EQ(container->position(), Vector3::zero());
+    EXPECT_EQ(container->childCount(), manager->poolSize);
+    for (Transform* t : container->children()) {
+        GameObject* go = t->gameObject();
+        ASSERT_NE(go->GetComponent<TrafficCar>(), nullptr);
+        Rigidbody* rb = go->GetComponent<Rigidbody>();
+        ASSERT_NE(rb, nullptr);
+        EXPECT_FALSE(rb->isKinematic());
+        Collider* c = go->GetComponent<Collider>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->isTrigger());
+        EXPECT_EQ(go->layer(), LayerMask::NameToLayer("Default"));
+        EXPECT_EQ(go->GetComponent<TrafficCar>()->wheels.size(), 4u);
+    }
+    // The body's velocity is the real motion.
+    Drive(0, 20.0f);
+    Frames(10);
+    Vector3 before = car->transform()->position();
+    Vector3 v = car->GetComponent<Rigidbody>()->velocity();
+    EXPECT_GT(v.sqrMagnitude(), 0.5f);
+    Frames(36);
+    Vector3 moved = car->transform()->position() - before;
+    EXPECT_NEAR(Vector3::Dot(moved, v.normalized()), v.magnitude() * 0.5f, 0.6f);
+}
+
+TEST_F(TrafficTest, CarStopsBeforeTheLineAtRedThenGoesOnGreen) {
+    const city::CityLayout& c = plan();
+    const city::CityParams& p = c.params;
+    // A lane and a junction on it that stays red long enough for the approach.
+    int lane = -1, junction = -1;
+    float lineAt = 0.0f;
+    for (size_t li = 0; li < c.lanes.size() && lane < 0; ++li) {
+        const city::Lane& l = c.lanes[li];
+        int lines = l.axis == city::Axis::NorthSouth ? p.blocksZ : p.blocksX;
+        for (int k = 1; k < lines && lane < 0; ++k) {
+            float centre = (l.axis == city::Axis::NorthSouth ? p.originZ : p.originX) + p.pitch() * static_cast<float>(k);
+            int ii = l.axis == city::Axis::NorthSouth ? c.IntersectionIndex(l.road, k) : c.IntersectionIndex(k, l.road);
+            bool red = true;
+            for (double t = 0.0; t < 25.0; t += 0.5)
+                red = red && c.CarSignalAt(ii, l.axis, Time::timeAsDouble() + t) == city::CarSignal::Red;
+            float sLine = (centre - l.start) * l.dir - p.stopLineDistance;
+            if (red && sLine > 50.0f) lane = static_cast<int>(li), junction = ii, lineAt = sLine;
+        }
+    }
+    ASSERT_GE(lane, 0);
+    Drive(lane, lineAt - 45.0f);
+    Frames(72 * 12);
+    float front = car->LaneDistance() + TrafficCar::kLength * 0.5f;
+    EXPECT_LT(car->speed(), 0.01f);
+    EXPECT_LE(front, lineAt + 0.01f);
+    EXPECT_GT(front, lineAt - 2.0f);
+    EXPECT_GE(p.stopLineDistance - p.roadWidth * 0.5f, 4.5f); // the line is 4.5 m or more before the junction
+    EXPECT_TRUE(car->brakeLight->activeSelf());
+    // Green comes: the car drives through.
+    for (int k = 0; k < 72 * 130 && c.CarSignalAt(junction, c.lanes[static_cast<size_t>(lane)].axis, Time::timeAsDouble()) !=
+                                        city::CarSignal::Green; ++k)
+        Frames(1);
+    Frames(72 * 4);
+    EXPECT_GT(car->LaneDistance(), lineAt + 10.0f);
+}
+
+TEST_F(TrafficTest, CarStandsWhileToldToAndDrivesOnOnceTheWayIsClear) {
+    struct Case {
+        const char* what;
+        void (*hold)(TrafficCar&);
+    } cases[] = {
+        {"brake torque", [](TrafficCar& c) { c.wheels[0]->brakeTorque = 25000.0f; }},
+        {"waiting for a vehicle", [](TrafficCar& c) { c.status = TrafficCarStatus::WaitingForVehicle; }},
+    };
+    const city::CityLayout& c = plan();
+    for (auto& k : cases) {
+        // Mid-block on a lane where the next light is far: only the hold can stop the car.
+        Drive(0, 20.0f);
+        Frames(18);
+        ASSERT_GT(car->speed(), 5.0f) << k.what;
+        k.hold(*car);
+        // Something stands in the lane ahead: the car keeps waiting.
+        GameObject* person = GameObject::Create("Citizen");
+        person->SetLayer(LayerMask::NameToLayer("People"));
+        auto* cap = person->AddComponent<CapsuleCollider>();
+        cap->SetCenter({0, 0.9f, 0});
+        cap->SetHeight(1.8f);
+        cap->SetRadius(0.35f);
+        Frames(72 * 3 / 2);
+        EXPECT_LT(car->speed(), 0.01f) << k.what;
+        person->transform()->SetPosition(car->transform()->TransformPoint({0, -0.7f, 4.5f}));
+        Frames(72 * 3);
+        EXPECT_LT(car->speed(), 0.01f) << k.what;
+        EXPECT_TRUE(car->held()) << k.what;
+        // It walks away: the car lets itself go.
+        person->transform()->SetPosition(car->transform()->TransformPoint({8, 0, -10}));
+        Frames(72 * 3);
+        EXPECT_FALSE(car->held()) << k.what;
+        EXPECT_GT(car->speed(), 1.0f) << k.what;
+        Object::Destroy(person);
+        car->gameObject()->SetActive(false);
+        (void)c;
+    }
+}
+
+TEST_F(TrafficTest, PoolKeepsCarsAroundTheRunnerOutOfView) {
+    manager->activeTarget = 8;
+    manager->Pass();
+    GameObject* eye = GameObject::Find("CenterEyeAnchor");
+    Vector3 pos = eye->transform()->position(), fwd = eye->transform()->forward();
+    int active = 0;
+    for (auto& car : manager->cars()) {
+        if (!car->gameObject()->activeSelf()) continue;
+        ++active;
+        Vector3 d = car->transform()->position() - pos;
+        d.y = 0;
+        EXPECT_GE(d.magnitude(), manager->spawnMin - 0.01f);
+        EXPECT_LE(d.magnitude(), manager->spawnMax + 0.01f);
+        EXPECT_LE(Vector3::Dot(d.normalized(), fwd), 0.5f);
+    }
+    EXPECT_GT(active, 0);
+    EXPECT_LE(active, 8);
+}
+
+} // namespace
+} // namespace jv

@@ -1,0 +1,78 @@
+#include "world/rig/PlayerRig.h"
+
+#include "platform/audio/AudioListener.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
+#include "platform/xr/SimulatedHeadset.h"
+#include "platform/xr/XR.h"
+
+namespace jv {
+
+namespace {
+
+GameObject* Child(const char* name, Transform* parent, Vector3 localPos = Vector3::zero()) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent, false);
+    go->transform()->SetLocalPosition(localPos);
+    return go;
+}
+
+// A small visible stand-in (a controller, the band): mesh only, no collider.
+void Model(GameObject* go, Vector3 size, Color c) {
+    go->transform()->SetLocalScale(size);
+    go->AddComponent<MeshFilter>()->SetSharedMesh(Primitives::SharedMesh(PrimitiveType::Cube));
+    Material* m = Material::Create(Shader::Standard(), std::string("M_") + go->name());
+    m->SetColor(c);
+    go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
+}
+
+} // namespace
+
+GameObject* BuildPlayerRig(Vector3 position, float yaw, int layer) {
+    using N = PlayerRigNames;
+    GameObject* root = GameObject::Create(N::Root);
+    root->SetTag("Player");
+    root->transform()->SetPositionAndRotation(position, Quaternion::Euler(0.0f, yaw, 0.0f));
+    auto* cc = root->AddComponent<CharacterController>();
+    cc->SetHeight(1.8f);
+    cc->SetRadius(0.3f);
+    cc->SetCenter({0.0f, 0.9f, 0.0f});
+    cc->SetStepOffset(0.3f);
+
+    Transform* space = Child(N::TrackingSpace, root->transform())->transform();
+    GameObject* eye = Child(N::CenterEye, space, {0.0f, kEyeHeight, 0.0f});
+    eye->SetTag("MainCamera");
+    auto* cam = eye->AddComponent<Camera>();
+    cam->SetNearClipPlane(0.05f);
+    cam->SetFarClipPlane(1000.0f);
+    eye->AddComponent<AudioListener>();
+
+    GameObject* lc = Child(N::LeftController, space, {-0.2f, 1.0f, 0.2f});
+    GameObject* rc = Child(N::RightController, space, {0.2f, 1.0f, 0.2f});
+    Model(Child(N::LeftControllerModel, lc->transform()), {0.05f, 0.05f, 0.1f}, {0.2f, 0.2f, 0.22f});
+    Model(Child(N::RightControllerModel, rc->transform()), {0.05f, 0.05f, 0.1f}, {0.2f, 0.2f, 0.22f});
+
+    GameObject* lh = Child(N::LeftHand, space, {-0.2f, 1.0f, 0.2f});
+    GameObject* rh = Child(N::RightHand, space, {0.2f, 1.0f, 0.2f});
+    GameObject* lt = Child(N::LeftTrackedHand, lh->transform());
+    lt->AddComponent<XRHand>(Handedness::Left);
+    lt->AddComponent<XRHandSkeleton>(Handedness::Left);
+    GameObject* rt = Child(N::RightTrackedHand, rh->transform());
+    rt->AddComponent<XRHand>(Handedness::Right);
+    rt->AddComponent<XRHandSkeleton>(Handedness::Right);
+    // The wrist band model; the watch takes it over and hides it once it has built its own.
+    Model(Child(N::Band, lh->transform(), {0.0f, 0.0f, -0.05f}), {0.06f, 0.02f, 0.055f}, {0.06f, 0.06f, 0.07f});
+
+    root->SetLayerRecursively(layer);
+    // Added last, once every anchor exists: the rig looks its anchors up under itself.
+    root->AddComponent<XRRig>();
+    // The head starts at rest height, so the first frame already sees the runner standing.
+    Headset().SetHeadPose({0.0f, kEyeHeight, 0.0f}, Quaternion::identity());
+    return root;
+}
+
+} // namespace jv
