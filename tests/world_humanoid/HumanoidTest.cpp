@@ -14,10 +14,10 @@ namespace {
 using B = HumanBodyBones;
 using HumanoidTest = test::EngineTest;
 
-std::vector<HumanoidSpec> AllSpecs() {
-    std::vector<HumanoidSpec> all = CitizenSpecs();
-    all.push_back(CoachSpec(true));
-    all.push_back(CoachSpec(false));
+std::vector<HumanoidDesc> AllSpecs() {
+    std::vector<HumanoidDesc> all = CitizenModels();
+    all.push_back(CoachModel(true));
+    all.push_back(CoachModel(false));
     return all;
 }
 
@@ -40,7 +40,7 @@ void PosedExtent(GameObject* model, float& lowest, float& highest, float& front)
 
 TEST_F(HumanoidTest, ModelsStandOnTheirFeetAtTheirHeightFacingForward) {
     std::set<std::string> names;
-    for (const HumanoidSpec& model : AllSpecs()) {
+    for (const HumanoidDesc& model : AllSpecs()) {
         SCOPED_TRACE(model.name);
         GameObject* m = BuildHumanoid(model);
         names.insert(m->name());
@@ -66,7 +66,7 @@ TEST_F(HumanoidTest, ModelsStandOnTheirFeetAtTheirHeightFacingForward) {
 }
 
 TEST_F(HumanoidTest, BonesAreFoundByHumanBoneAndByName) {
-    GameObject* m = BuildHumanoid(CoachSpec(true));
+    GameObject* m = BuildHumanoid(CoachModel(true));
     auto* a = m->GetComponentInChildren<Animator>();
     ASSERT_TRUE(a && a->isHuman());
     struct Case {
@@ -94,7 +94,7 @@ TEST_F(HumanoidTest, BonesAreFoundByHumanBoneAndByName) {
 
 TEST_F(HumanoidTest, CitizensCarryTheNamedSlotsAndStates) {
     int withoutController = 0;
-    for (const HumanoidSpec& model : CitizenSpecs()) {
+    for (const HumanoidDesc& model : CitizenModels()) {
         SCOPED_TRACE(model.name);
         GameObject* m = BuildHumanoid(model);
         std::vector<SkinnedMeshRenderer*> parts;
@@ -138,7 +138,7 @@ TEST_F(HumanoidTest, CoachesNameTheirGarmentsAndGlasses) {
     };
     for (const Case& c : {Case{true, {"Sara_Body", "Sara_Hair", "Sara_Cloth", "Sara_Sneakers", "Sara_Socks"}},
                           Case{false, {"Adam_Body", "Adam_Hair", "Adam_Top", "Adam_Shorts", "Adam_Sneakers"}}}) {
-        GameObject* m = BuildHumanoid(CoachSpec(c.female));
+        GameObject* m = BuildHumanoid(CoachModel(c.female));
         std::vector<SkinnedMeshRenderer*> parts;
         m->GetComponentsInChildren<SkinnedMeshRenderer>(parts, true);
         ASSERT_EQ(parts.size(), c.parts.size());
@@ -157,7 +157,7 @@ TEST_F(HumanoidTest, CoachesNameTheirGarmentsAndGlasses) {
 }
 
 TEST_F(HumanoidTest, AnimationMovesTheSkinnedBodyOnBothPaths) {
-    std::vector<HumanoidSpec> specs = CitizenSpecs();
+    std::vector<HumanoidDesc> specs = CitizenModels();
     GameObject* walker = BuildHumanoid(specs[0]);     // with a controller
     GameObject* mixed = BuildHumanoid(specs[1]);      // without one: a hand-driven mixer
     mixed->transform()->SetPosition({3, 0, 0});

@@ -148,7 +148,7 @@ struct SkinBuilder {
 struct Layout {
     float s, head, torso, girth, shoulder;
     float hips, legTop, knee, ankle, spine, chest, neck, headBone, armY, elbow, wrist, hipX, armX;
-    explicit Layout(const HumanoidSpec& model) {
+    explicit Layout(const HumanoidDesc& model) {
         s = model.height / 1.75f;
         // Children have larger heads for their size.
         head = model.child ? 1.25f : 1.0f;
@@ -179,7 +179,7 @@ Material* SlotMaterial(const std::string& name, Color c) {
 
 } // namespace
 
-GameObject* BuildHumanoid(const HumanoidSpec& model) {
+GameObject* BuildHumanoid(const HumanoidDesc& model) {
     const Layout L(model);
     const bool coach = model.look != HumanoidLook::Citizen;
     const bool sara = model.look == HumanoidLook::CoachSara;
@@ -356,7 +356,7 @@ GameObject* BuildHumanoid(const HumanoidSpec& model) {
     return root;
 }
 
-HumanoidSpec CoachSpec(bool female) {
+HumanoidDesc CoachModel(bool female) {
     using C = Color;
     if (female)
         return {.name = "Coach_SARA", .look = HumanoidLook::CoachSara, .height = 1.70f, .female = true, .girth = 0.95f,
@@ -367,7 +367,7 @@ HumanoidSpec CoachSpec(bool female) {
             .pants = C(0.10f, 0.10f, 0.12f), .shoes = C(0.20f, 0.80f, 0.40f)};
 }
 
-std::vector<HumanoidSpec> CitizenSpecs() {
+std::vector<HumanoidDesc> CitizenModels() {
     using C = Color;
     return {
         {.name = "Citizen_Male_Casual_01", .height = 1.78f, .shirt = C(0.80f, 0.30f, 0.20f),

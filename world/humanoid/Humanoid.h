@@ -28,7 +28,7 @@ namespace jv {
 enum class HumanoidLook { Citizen, CoachSara, CoachAdam };
 enum class HairStyle { Short, Long, Bun, Cap };
 
-struct HumanoidSpec {
+struct HumanoidDesc {
     std::string name = "Humanoid";
     HumanoidLook look = HumanoidLook::Citizen;
     float height = 1.75f;  // feet to crown, metres
@@ -52,12 +52,12 @@ struct HumanoidSpec {
 };
 
 // Builds the model as a new root object at the origin.
-GameObject* BuildHumanoid(const HumanoidSpec& model);
+GameObject* BuildHumanoid(const HumanoidDesc& model);
 
-HumanoidSpec CoachSpec(bool female);
+HumanoidDesc CoachModel(bool female);
 // The citizen templates: "Citizen_Male_Casual_01", "Citizen_Male_Suit_02", "Citizen_Female_Casual_01",
 // "Citizen_Female_Office_02", "Citizen_Granny_01", "Citizen_Kid_Boy_01", "Citizen_Kid_Girl_01". The suit and
 // the granny come without a controller.
-std::vector<HumanoidSpec> CitizenSpecs();
+std::vector<HumanoidDesc> CitizenModels();
 
 } // namespace jv
