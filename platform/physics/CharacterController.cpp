@@ -1,0 +1,173 @@
+// Collide-and-slide for the character capsule. A move runs in phases: out of any overlap, up (a requested
+// rise), across (sliding along walls), down (the requested fall, and the ground probe). A horizontal move is
+// first tried lifted by the step offset and set down again; that try is kept only when it lands no higher
+// than the step offset above the start on walkable ground, so a higher step stops the capsule like a wall.
+#include "platform/physics/CharacterController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace jv {
+
+namespace {
+// The ground counts as under the capsule while it is this close beyond the skin.
+constexpr float kGroundProbe = 0.01f;
+constexpr float kClimbTolerance = 0.001f;
+constexpr int kSlideIterations = 5;
+} // namespace
+
+bool CharacterController::Walkable(Vector3 n) const {
+    return n.y >= std::cos(slopeLimit_ * Mathf::Deg2Rad) - 1e-4f;
+}
+
+// The surface under a contact point. At an edge the sweep reports a slanted normal; the surface just inside
+// the edge, toward the capsule's axis, tells a kerb top from a steep slope.
+static Vector3 SurfaceNormal(const RaycastHit& hit, Vector3 centre) {
+    Vector3 toAxis(centre.x - hit.point.x, 0.0f, centre.z - hit.point.z);
+    float l = toAxis.magnitude();
+    Vector3 origin = hit.point + Vector3::up() * 0.05f + (l > 1e-6f ? toAxis / l * 0.01f : Vector3::zero());
+    RaycastHit below;
+    if (hit.collider && hit.collider->Raycast(Ray(origin, Vector3::down()), below, 0.1f)) return below.normal;
+    return hit.normal;
+}
+
+Vector3 CharacterController::SlideHorizontal(Vector3 c, Vector3 motion, CollisionFlags& flags) const {
+    PhysicsWorld& w = PhysicsWorld::Get();
+    Vector3 centre;
+    float hs, r;
+    w.UprightGeometry(*this, centre, hs, r);
+    Vector3 remaining = motion;
+    Vector3 prevNormal;
+    for (int i = 0; i < kSlideIterations && remaining.sqrMagnitude() > 1e-12f; ++i) {
+        const float len = remaining.magnitude();
+        const Vector3 dir = remaining / len;
+        RaycastHit hit;
+        if (!w.CastSelf(*this, c, dir, len + skinWidth_, hit)) {
+            c += remaining;
+            break;
+        }
+        const float advance = Mathf::Clamp(hit.distance - skinWidth_, 0.0f, len);
+        c += dir * advance;
+        remaining = dir * (len - advance);
+        if (hit.point.y >= c.y + hs - 1e-4f) flags |= CollisionFlags::Above;
+        Vector3 n = hit.normal;
+        if (!Walkable(n)) {
+            // Walls stop the horizontal motion without lifting it.
+            flags |= CollisionFlags::Sides;
+            n.y = 0.0f;
+            n = n.normalized();
+            if (n.sqrMagnitude() == 0.0f) break;
+        }
+        remaining = Vector3::ProjectOnPlane(remaining, n);
+        if (prevNormal.sqrMagnitude() > 0.0f && Vector3::Dot(remaining, prevNormal) < 0.0f) {
+            // Into a corner: only the line where the two surfaces meet is left.
+            Vector3 crease = Vector3::Cross(prevNormal, n);
+            float cl = crease.magnitude();
+            remaining = cl > 1e-6f ? crease / cl * Vector3::Dot(remaining, crease / cl) : Vector3::zero();
+        }
+        prevNormal = n;
+    }
+    return c;
+}
+
+Vector3 CharacterController::MoveVertical(Vector3 c, float distance, CollisionFlags& flags, bool& groundWalkable,
+                                          float& groundY) const {
+    PhysicsWorld& w = PhysicsWorld::Get();
+    Vector3 centre;
+    float hs, r;
+    w.UprightGeometry(*this, centre, hs, r);
+    const bool down = distance <= 0.0f;
+    Vector3 remaining = Vector3::up() * distance;
+    groundWalkable = false;
+    for (int i = 0; i < kSlideIterations; ++i) {
+        const float len = remaining.magnitude();
+        const Vector3 dir = len > 1e-7f ? remaining / len : (down ? Vector3::down() : Vector3::up());
+        RaycastHit hit;
+        const float probe = dir.y < 0.0f ? kGroundProbe : 0.0f;
+        if (!w.CastSelf(*this, c, dir, len + skinWidth_ + probe, hit)) {
+            c += remaining;
+            break;
+        }
+        const float advance = Mathf::Clamp(hit.distance - skinWidth_, 0.0f, len);
+        c += dir * advance;
+        remaining = dir * (len - advance);
+        if (hit.point.y <= c.y - hs + 1e-4f) {
+            if (Walkable(SurfaceNormal(hit, c))) {
+                flags |= CollisionFlags::Below;
+                groundWalkable = true;
+                groundY = hit.point.y;
+                break;
+            }
+            flags |= CollisionFlags::Sides; // too steep to stand on: slide off it
+        } else if (hit.point.y >= c.y + hs - 1e-4f) {
+            flags |= CollisionFlags::Above;
+            break;
+        } else {
+            flags |= CollisionFlags::Sides;
+        }
+        remaining = Vector3::ProjectOnPlane(remaining, hit.normal);
+        if (remaining.sqrMagnitude() < 1e-12f) break;
+    }
+    return c;
+}
+
+CollisionFlags CharacterController::Move(Vector3 motion) {
+    if (!isActiveAndEnabled()) return CollisionFlags::None;
+    PhysicsWorld& w = PhysicsWorld::Get();
+    if (Physics::autoSyncTransforms()) Physics::SyncTransforms();
+    else w.SyncCollider(*this);
+
+    Vector3 start;
+    float hs, r;
+    w.UprightGeometry(*this, start, hs, r);
+    Vector3 c = start;
+    for (int i = 0; i < 4; ++i) {
+        Vector3 push;
+        if (!w.PenetrationPush(*this, c, push)) break;
+        c += push + push.normalized() * 0.0001f;
+    }
+
+    CollisionFlags flags = CollisionFlags::None;
+    bool walkable = false;
+    float groundY = 0.0f;
+    if (motion.y > 0.0f) c = MoveVertical(c, motion.y, flags, walkable, groundY);
+    const Vector3 across(motion.x, 0.0f, motion.z);
+    const float fall = std::max(0.0f, -motion.y);
+    bool done = false;
+    if (across.sqrMagnitude() > 1e-12f && stepOffset_ > 0.0f && motion.y <= 0.0f) {
+        const float startFoot = c.y - hs - r;
+        RaycastHit ceiling;
+        float lift = stepOffset_;
+        if (w.CastSelf(*this, c, Vector3::up(), lift + skinWidth_, ceiling))
+            lift = std::max(0.0f, ceiling.distance - skinWidth_);
+        CollisionFlags f = flags;
+        Vector3 s = SlideHorizontal(c + Vector3::up() * lift, across, f);
+        bool landWalkable = false;
+        float landY = 0.0f;
+        s = MoveVertical(s, -(lift + fall), f, landWalkable, landY);
+        const float climb = (s.y - hs - r) - startFoot;
+        if (climb <= stepOffset_ + kClimbTolerance && (climb <= kClimbTolerance || landWalkable)) {
+            c = s;
+            flags = f;
+            done = true;
+        }
+    }
+    if (!done) {
+        c = SlideHorizontal(c, across, flags);
+        c = MoveVertical(c, -fall, flags, walkable, groundY);
+    }
+
+    const Vector3 delta = c - start;
+    if (delta.sqrMagnitude() > 0.0f) {
+        transform()->SetPosition(transform()->position() + delta);
+        w.SyncCollider(*this);
+    }
+    const float dt = Time::deltaTime();
+    velocity_ = dt > 0.0f ? delta / dt : Vector3::zero();
+    flags_ = flags;
+    return flags;
+}
+
+} // namespace jv

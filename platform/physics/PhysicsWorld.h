@@ -1,0 +1,51 @@
+#pragma once
+// The per-engine physics world behind the Physics calls and the colliders. It dies with its engine.
+// Each fixed step it moves the non-kinematic rigidbodies, takes over changed transforms and finds the
+// trigger and contact pairs; the enter and exit calls go out before the next Update.
+#include <memory>
+
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+
+namespace jv {
+
+class Rigidbody;
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    // The current engine's world, made on first use.
+    static PhysicsWorld& Get();
+
+    void AfterFixedStep() override;
+    void BeforeUpdate() override;
+
+    // --- used by the colliders, rigidbodies and the character capsule ---
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void ShapeChanged(Collider& c);
+    void Forget(Collider& c); // destroyed: drop its pair ignores
+    void Add(Rigidbody& r);
+    void Remove(Rigidbody& r);
+    // Brings one collider's pose up to date (after its owner moved it).
+    void SyncCollider(Collider& c);
+    // Sweeps `self`'s shape, its centre put at `centre`, along dir (unit) over distance, against the solid
+    // colliders self collides with; colliders it already overlaps are passed over.
+    bool CastSelf(const Collider& self, Vector3 centre, Vector3 dir, float distance, RaycastHit& hit);
+    // The summed separations that push `self`, centred at `centre`, out of the solid colliders it collides
+    // with; false when it overlaps none.
+    bool PenetrationPush(const Collider& self, Vector3 centre, Vector3& push);
+    // Capsule geometry of an upright collider at its current pose: centre, half distance between the end
+    // sphere centres, radius.
+    void UprightGeometry(const Collider& c, Vector3& centre, float& halfSegment, float& radius);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace jv
