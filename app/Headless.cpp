@@ -34,9 +34,4 @@ int RunHeadless(const Options& o) {
     return 0;
 }
 
-int RunDesktop(const Options&) {
-    Log::Error("the desktop window is not available in this build; use --headless");
-    return 1;
-}
-
 } // namespace jv::app

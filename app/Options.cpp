@@ -39,9 +39,14 @@ Options ParseOptions(int argc, char** argv) {
                 o.errors.push_back(a + ": not a non-negative number: " + v);
                 continue;
             }
-            if (a == "--seconds") o.seconds = f;
-            else if (a == "--cadence") o.cadence = f;
-            else o.minutes = f;
+            if (a == "--seconds") {
+                o.seconds = f;
+                o.secondsGiven = true;
+            } else if (a == "--cadence") {
+                o.cadence = f;
+            } else {
+                o.minutes = f;
+            }
         } else if (a == "--seed") {
             const char* v = value("a number");
             unsigned u = 0;
@@ -49,6 +54,8 @@ Options ParseOptions(int argc, char** argv) {
             else if (v) o.errors.push_back("--seed: not a whole number: " + std::string(v));
         } else if (a == "--data-dir") {
             if (const char* v = value("a folder")) o.dataDir = v;
+        } else if (a == "--screenshot") {
+            if (const char* v = value("a file name")) o.screenshot = v;
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
         } else if (a == "--help" || a == "-h") {
@@ -62,7 +69,7 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE]\n";
 }
 
 } // namespace jv::app

@@ -9,6 +9,8 @@ namespace jv::app {
 struct Options {
     bool headless = false;
     float seconds = 10.0f;
+    bool secondsGiven = false;         // the desktop runs until closed unless --seconds is given
+    std::string screenshot;            // desktop: write the last frame here (.png, .jpg)
     float cadence = 0.0f;              // simulated runner's steps per minute (0: standing)
     std::optional<float> minutes;      // start a workout of this length (0: free run)
     std::optional<unsigned> seed;
