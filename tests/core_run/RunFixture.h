@@ -6,6 +6,7 @@
 #include "core/GaitLocomotion.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/render/Camera.h"
 #include "support/EngineFixture.h"
 
 namespace jv::test {
@@ -17,6 +18,7 @@ protected:
     struct RigOptions {
         bool capsule = true;
         bool floor = true;
+        bool camera = false; // a camera on the head, near plane 0.3 m
     };
 
     void MakeRig(RigOptions o) {
@@ -40,6 +42,7 @@ protected:
         eye->transform()->SetParent(space->transform(), false);
         head = eye->transform();
         head->SetLocalPosition({0.0f, kEye, 0.0f});
+        if (o.camera) eye->AddComponent<Camera>()->SetNearClipPlane(0.3f);
         gait = rig->AddComponent<GaitLocomotion>();
         gait->m_camera = head;
         rig->SetActive(true);
