@@ -94,20 +94,26 @@ void VertexLayout() {
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
 }
 
+// True when a shader compiled (or a program linked); otherwise logs the driver's message.
+bool Succeeded(GLuint object, bool program, const char* what) {
+    GLint ok = 0;
+    if (program) glGetProgramiv(object, GL_LINK_STATUS, &ok);
+    else glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    char log[1024] = {};
+    if (program) glGetProgramInfoLog(object, sizeof log, nullptr, log);
+    else glGetShaderInfoLog(object, sizeof log, nullptr, log);
+    Log::Error(std::string("[GL] ") + what + ": " + log);
+    return false;
+}
+
 GLuint Compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("[GL] shader did not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (Succeeded(s, false, "shader did not compile")) return s;
+    glDeleteShader(s);
+    return 0;
 }
 
 Matrix4x4 NormalMatrix(const Matrix4x4& model) { return model.inverse().transpose(); }
@@ -148,12 +154,7 @@ public:
         glLinkProgram(program_);
         glDeleteShader(vs);
         glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-            Log::Error(std::string("[GL] shader program did not link: ") + log);
+        if (!Succeeded(program_, true, "shader program did not link")) {
             glDeleteProgram(program_);
             program_ = 0;
             return false;
@@ -547,16 +548,6 @@ private:
                                                                            : GL_REPEAT;
             Upload(g.id, t2->width(), t2->height(), t2->pixels().data(), t2->filterMode() == FilterMode::Point,
                    t2->mipChain(), wrap);
-        }
-        return g.id;
-    }
-
-    GLuint TextureFor(UiTexture& t) {
-        if (t.width() <= 0 || t.height() <= 0) return 0;
-        GpuTexture& g = Slot(t);
-        if (g.version != t.version()) {
-            g.version = t.version();
-            Upload(g.id, t.width(), t.height(), t.pixels().data(), false, false, GL_CLAMP_TO_EDGE);
         }
         return g.id;
     }

@@ -79,7 +79,7 @@ struct Window::Impl {
     void Close() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (sdlStarted) SDL_Quit();
         context = nullptr;
         window = nullptr;
         sdlStarted = false;

@@ -6,34 +6,10 @@
 
 namespace jv {
 
-namespace {
-// Resumes right after Update every frame and evaluates the animation (see AnimationSystem.h).
-class AnimationDriver final : public Component {
-public:
-    void Awake() override { StartRoutine(Drive()); }
-    Routine Drive() {
-        for (;;) {
-            co_await NextFrame{};
-            if (auto* sys = Engine::Current().FindSystem<AnimationSystem>()) sys->EvaluateFrame();
-        }
-    }
-};
-} // namespace
-
 AnimationSystem::~AnimationSystem() = default;
 
 AnimationSystem& AnimationSystem::Get() {
-    auto& sys = Engine::Current().Service<AnimationSystem>();
-    sys.EnsureDriver();
-    return sys;
-}
-
-void AnimationSystem::EnsureDriver() {
-    if (driver_) return;
-    GameObject* go = GameObject::Create("[Animation]");
-    Engine::Current().DontDestroyOnLoad(go);
-    go->AddComponent<AnimationDriver>();
-    driver_ = Ref<GameObject>(go);
+    return Engine::Current().Service<AnimationSystem>();
 }
 
 void AnimationSystem::Register(Animator* a) {

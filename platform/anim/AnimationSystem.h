@@ -1,9 +1,6 @@
 #pragma once
 // The per-engine service that evaluates every animator and playing animation graph once per frame, after
-// Update and before LateUpdate. The engine has no hook at that point, so a hidden object that survives scene
-// loads ("[Animation]") runs a routine resumed right after Update (routines waiting for the next frame resume
-// there) and calls EvaluateFrame. EvaluateFrame runs at most once per frame, so an engine hook calling it
-// too would do no harm.
+// Update and before LateUpdate, so that LateUpdate code (a head glance) can override bones.
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +68,9 @@ public:
     void EvaluateGraph(animdetail::GraphData& g, float dt);
     bool IsDrivenByPlayingGraph(const Animator* a) const;
 
-    void BeforeUpdate() override { EnsureDriver(); }
+    void BeforeLateUpdate() override { EvaluateFrame(); }
 
 private:
-    void EnsureDriver();
     // Samples a node into the pose at scratch depth `depth`.
     void SampleNode(animdetail::GraphData& g, int node, uint32_t serial, int depth, HumanPose& out);
     HumanPose& Scratch(int depth);
@@ -83,7 +79,6 @@ private:
     std::vector<std::shared_ptr<animdetail::GraphData>> graphs_;
     std::vector<std::unique_ptr<HumanPose>> scratch_;
     std::vector<PoseMix> mixes_;
-    Ref<GameObject> driver_;
     int64_t lastFrame_ = -1;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/render/Renderer.h"
 
 namespace jv {
 
@@ -158,9 +159,12 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
     Play(StringToHash(state), layer, normalizedTime);
 }
 
+int Animator::FindTarget(int layer, int stateHash) const {
+    return layer > 0 || !controller_ ? -1 : controller_->FindState(stateHash);
+}
+
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
-    if (layer > 0 || !controller_) return;
-    const int target = controller_->FindState(stateHash);
+    const int target = FindTarget(layer, stateHash);
     if (target < 0) return;
     const bool restart = !(normalizedTime >= 0.0f);
     if (restart && target == current_ && next_ < 0) return;
@@ -175,8 +179,7 @@ void Animator::CrossFadeInFixedTime(std::string_view state, float seconds, int l
 }
 
 void Animator::CrossFadeInFixedTime(int stateHash, float seconds, int layer, float fixedTimeOffset) {
-    if (layer > 0 || !controller_) return;
-    const int target = controller_->FindState(stateHash);
+    const int target = FindTarget(layer, stateHash);
     if (target < 0) return;
     StartFade(target, seconds, std::isfinite(fixedTimeOffset) ? fixedTimeOffset : 0.0f);
 }
@@ -186,8 +189,7 @@ void Animator::CrossFade(std::string_view state, float normalizedDuration, int l
 }
 
 void Animator::CrossFade(int stateHash, float normalizedDuration, int layer, float normalizedTimeOffset) {
-    if (layer > 0 || !controller_) return;
-    const int target = controller_->FindState(stateHash);
+    const int target = FindTarget(layer, stateHash);
     if (target < 0) return;
     const AnimatorStateDef* from = State(current_);
     const float seconds = normalizedDuration * (from ? from->length() : 0.0f);
@@ -292,6 +294,9 @@ bool Animator::HasParameter(std::string_view name) const { return FindParam(name
 void Animator::EnsureBound() const {
     if (bound_ || !gameObject()) return;
     bound_ = true;
+    std::vector<Renderer*> found;
+    gameObject()->GetComponentsInChildren<Renderer>(found, true);
+    renderers_.assign(found.begin(), found.end());
     for (int b = 0; b < kHumanBoneCount; ++b) {
         const size_t i = static_cast<size_t>(b);
         bones_[i].Reset();
@@ -329,7 +334,14 @@ void Animator::ApplyPose(const HumanPose& pose) {
     }
 }
 
-bool Animator::ShouldAnimate() const { return isActiveAndEnabled(); }
+bool Animator::ShouldAnimate() const {
+    if (!isActiveAndEnabled()) return false;
+    if (cullingMode_ != AnimatorCullingMode::CullCompletely) return true;
+    EnsureBound();
+    for (auto& r : renderers_)
+        if (r && r->ShouldDraw()) return true;
+    return false;
+}
 
 void Animator::Evaluate(float dt) {
     if (graphFrame_ == Time::frameCount()) return;

@@ -22,6 +22,8 @@
 
 namespace jv {
 
+class Renderer;
+
 enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
 struct AnimatorStateInfo {
@@ -95,7 +97,8 @@ public:
 
     // The object playing a humanoid bone; null without a humanoid avatar or when the bone is not mapped.
     Transform* GetBoneTransform(HumanBodyBones bone) const;
-    // Finds the bones again and takes their current local poses as the bind pose.
+    // Finds the bones (and the renderers, for culling) again and takes the bones' current local poses as the
+    // bind pose.
     void Rebind();
 
     // --- used by the animation system ---
@@ -105,6 +108,8 @@ public:
     // Poses the bones: bind pose times the pose's offsets.
     void ApplyPose(const HumanPose& pose);
     void MarkDrivenByGraph(int64_t frame) { graphFrame_ = frame; }
+    // Active and enabled; with CullCompletely also at least one renderer under it that draws (a model whose
+    // renderers are switched off is not animated).
     bool ShouldAnimate() const;
 
     void Awake() override;
@@ -126,6 +131,8 @@ private:
     void ResetLayer();
     void ResetParameters();
     const AnimatorStateDef* State(int index) const;
+    // Index of a state of the controller on a layer we play, or -1.
+    int FindTarget(int layer, int stateHash) const;
     AnimatorStateInfo Info(int index, float time) const;
     void StartFade(int target, float seconds, float targetTime);
     void EnsureBound() const;
@@ -153,6 +160,7 @@ private:
     mutable std::array<Ref<Transform>, kHumanBoneCount> bones_;
     mutable std::array<Quaternion, kHumanBoneCount> bindRotation_{};
     mutable std::array<Vector3, kHumanBoneCount> bindPosition_{};
+    mutable std::vector<Ref<Renderer>> renderers_;
     int64_t graphFrame_ = -1;
     bool registered_ = false;
 };

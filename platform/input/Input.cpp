@@ -55,7 +55,7 @@ public:
         frameText.reserve(64);
     }
 
-    void BeforeUpdate() override {
+    void BeginFrame() override {
         keys.Latch();
         mouse.Latch();
         mousePosition = pendingMousePosition;

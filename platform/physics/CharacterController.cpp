@@ -1,7 +1,8 @@
 // Collide-and-slide for the character capsule. A move runs in phases: out of any overlap, up (a requested
-// rise), across (sliding along walls), down (the requested fall, and the ground probe). A horizontal move is
-// first tried lifted by the step offset and set down again; that try is kept only when it lands no higher
-// than the step offset above the start on walkable ground, so a higher step stops the capsule like a wall.
+// rise), across (sliding along walls), down (the requested fall, and the ground probe). When something stops
+// the horizontal motion, the move is tried again lifted by the step offset and set down; that try is kept
+// only when it lands higher than before, by no more than the step offset, on walkable ground, and got
+// further, so a higher step stops the capsule like a wall.
 #include "platform/physics/CharacterController.h"
 
 #include <algorithm>
@@ -22,12 +23,13 @@ bool CharacterController::Walkable(Vector3 n) const {
     return n.y >= std::cos(slopeLimit_ * Mathf::Deg2Rad) - 1e-4f;
 }
 
-// The surface under a contact point. At an edge the sweep reports a slanted normal; the surface just inside
-// the edge, toward the capsule's axis, tells a kerb top from a steep slope.
+// The surface under a contact point. At an edge the sweep reports a slanted normal; the surface just beyond
+// the edge, away from the capsule's axis (the capsule hangs over the lower side), tells a kerb top from a
+// steep slope.
 static Vector3 SurfaceNormal(const RaycastHit& hit, Vector3 centre) {
-    Vector3 toAxis(centre.x - hit.point.x, 0.0f, centre.z - hit.point.z);
-    float l = toAxis.magnitude();
-    Vector3 origin = hit.point + Vector3::up() * 0.05f + (l > 1e-6f ? toAxis / l * 0.01f : Vector3::zero());
+    Vector3 outward(hit.point.x - centre.x, 0.0f, hit.point.z - centre.z);
+    float l = outward.magnitude();
+    Vector3 origin = hit.point + Vector3::up() * 0.05f + (l > 1e-6f ? outward / l * 0.01f : Vector3::zero());
     RaycastHit below;
     if (hit.collider && hit.collider->Raycast(Ray(origin, Vector3::down()), below, 0.1f)) return below.normal;
     return hit.normal;
@@ -135,8 +137,17 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     if (motion.y > 0.0f) c = MoveVertical(c, motion.y, flags, walkable, groundY);
     const Vector3 across(motion.x, 0.0f, motion.z);
     const float fall = std::max(0.0f, -motion.y);
-    bool done = false;
-    if (across.sqrMagnitude() > 1e-12f && stepOffset_ > 0.0f && motion.y <= 0.0f) {
+
+    CollisionFlags acrossFlags = CollisionFlags::None;
+    Vector3 plain = SlideHorizontal(c, across, acrossFlags);
+    const bool blocked = HasFlag(acrossFlags, CollisionFlags::Sides);
+    CollisionFlags plainFlags = flags | acrossFlags;
+    plain = MoveVertical(plain, -fall, plainFlags, walkable, groundY);
+    Vector3 end = plain;
+    CollisionFlags endFlags = plainFlags;
+
+    if (blocked && stepOffset_ > 0.0f && motion.y <= 0.0f) {
+        // Something stood in the way: try it lifted by the step offset and set down again.
         const float startFoot = c.y - hs - r;
         RaycastHit ceiling;
         float lift = stepOffset_;
@@ -148,16 +159,15 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
         float landY = 0.0f;
         s = MoveVertical(s, -(lift + fall), f, landWalkable, landY);
         const float climb = (s.y - hs - r) - startFoot;
-        if (climb <= stepOffset_ + kClimbTolerance && (climb <= kClimbTolerance || landWalkable)) {
-            c = s;
-            flags = f;
-            done = true;
+        auto progress = [&](Vector3 p) { return Vector3::Dot(p - c, across); };
+        if (climb > kClimbTolerance && climb <= stepOffset_ + kClimbTolerance && landWalkable &&
+            progress(s) > progress(plain) + 1e-6f) {
+            end = s;
+            endFlags = f;
         }
     }
-    if (!done) {
-        c = SlideHorizontal(c, across, flags);
-        c = MoveVertical(c, -fall, flags, walkable, groundY);
-    }
+    c = end;
+    flags = endFlags;
 
     const Vector3 delta = c - start;
     if (delta.sqrMagnitude() > 0.0f) {

@@ -7,7 +7,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
@@ -245,6 +248,14 @@ struct HitBuffer {
 bool HitSort(const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; }
 
 EngineStatic<PhysicsWorld*> g_world(nullptr);
+
+// Bullet's own allocations, counted so that tests and benchmarks can show the queries allocate nothing.
+std::atomic<uint64_t> g_libraryAllocations{0};
+void* CountingAlloc(size_t n) {
+    g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void CountingFree(void* p) { std::free(p); }
 
 } // namespace
 
@@ -770,7 +781,13 @@ struct PhysicsWorld::Impl {
 
 // ======================================================================================================
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() {
+    static std::once_flag once;
+    std::call_once(once, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
+    impl_ = std::make_unique<Impl>();
+}
+
+uint64_t PhysicsWorld::LibraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
 PhysicsWorld::~PhysicsWorld() {
     if (g_world.get() == this) g_world = nullptr;
 }
@@ -926,14 +943,58 @@ void CapsulePose(Vector3 p1, Vector3 p2, Vector3& centre, Quaternion& rot, float
     rot = segment > 1e-6f ? Quaternion::FromToRotation(Vector3::up(), axis / segment) : Quaternion::identity();
 }
 
+// The three result forms every ray and sweep comes in; `query(each)` calls each(hit) per collider found.
 template <class Query>
-bool Nearest(Query&& q, RaycastHit& hit) {
+bool Nearest(Query&& query, RaycastHit& hit) {
     bool found = false;
-    q([&](const RaycastHit& h) {
+    query([&](const RaycastHit& h) {
         if (!found || h.distance < hit.distance) hit = h;
         found = true;
     });
     return found;
+}
+template <class Query>
+void AllInto(Query&& query, std::vector<RaycastHit>& out) {
+    out.clear();
+    query([&](const RaycastHit& h) { out.push_back(h); });
+    std::sort(out.begin(), out.end(), HitSort);
+}
+template <class Query>
+std::vector<RaycastHit> All(Query&& query) {
+    std::vector<RaycastHit> out;
+    AllInto(query, out);
+    return out;
+}
+template <class Query>
+int Buffered(Query&& query, std::span<RaycastHit> results) {
+    HitBuffer buf{results};
+    query([&](const RaycastHit& h) { buf.Add(h); });
+    return buf.count;
+}
+
+auto RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask, QueryTriggerInteraction qti) {
+    return [=](auto&& each) {
+        auto& w = W();
+        w.Ray(origin, direction, maxDistance, mask, w.HitTriggers(qti), each);
+    };
+}
+auto SphereQuery(Vector3 origin, float radius, Vector3 direction, float maxDistance, int mask,
+                 QueryTriggerInteraction qti) {
+    return [=](auto&& each) {
+        btSphereShape s(std::max(radius, 1e-4f));
+        W().Sweep(s, origin, Quaternion::identity(), direction, maxDistance, mask, qti, each);
+    };
+}
+auto CapsuleQuery(Vector3 p1, Vector3 p2, float radius, Vector3 direction, float maxDistance, int mask,
+                  QueryTriggerInteraction qti) {
+    return [=](auto&& each) {
+        Vector3 c;
+        Quaternion q;
+        float seg;
+        CapsulePose(p1, p2, c, q, seg);
+        btCapsuleShape s(std::max(radius, 1e-4f), seg);
+        W().Sweep(s, c, q, direction, maxDistance, mask, qti, each);
+    };
 }
 } // namespace
 
@@ -953,9 +1014,7 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask, QTI qti) {
-    auto& w = W();
-    return Nearest([&](auto&& sink) { w.Ray(origin, direction, maxDistance, layerMask, w.HitTriggers(qti), sink); },
-                   hit);
+    return Nearest(RayQuery(origin, direction, maxDistance, layerMask, qti), hit);
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, QTI qti) {
@@ -963,30 +1022,21 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
 }
 
 void Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance, int layerMask, QTI qti) {
-    auto& w = W();
-    results.clear();
-    w.Ray(ray.origin, ray.direction, maxDistance, layerMask, w.HitTriggers(qti),
-          [&](const RaycastHit& h) { results.push_back(h); });
-    std::sort(results.begin(), results.end(), HitSort);
+    AllInto(RayQuery(ray.origin, ray.direction, maxDistance, layerMask, qti), results);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QTI qti) {
-    std::vector<RaycastHit> out;
-    RaycastAll(ray, out, maxDistance, layerMask, qti);
-    return out;
+    return All(RayQuery(ray.origin, ray.direction, maxDistance, layerMask, qti));
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                             QTI qti) {
-    return RaycastAll(Ray(origin, direction), maxDistance, layerMask, qti);
+    return All(RayQuery(origin, direction, maxDistance, layerMask, qti));
 }
 
 int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
                              int layerMask, QTI qti) {
-    auto& w = W();
-    HitBuffer buf{results};
-    w.Ray(origin, direction, maxDistance, layerMask, w.HitTriggers(qti), [&](const RaycastHit& h) { buf.Add(h); });
-    return buf.count;
+    return Buffered(RayQuery(origin, direction, maxDistance, layerMask, qti), results);
 }
 
 int Physics::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance, int layerMask, QTI qti) {
@@ -1007,10 +1057,7 @@ bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMas
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                          int layerMask, QTI qti) {
-    btSphereShape s(std::max(radius, 1e-4f));
-    return Nearest([&](auto&& sink) {
-        W().Sweep(s, origin, Quaternion::identity(), direction, maxDistance, layerMask, qti, sink);
-    }, hit);
+    return Nearest(SphereQuery(origin, radius, direction, maxDistance, layerMask, qti), hit);
 }
 
 bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, int layerMask, QTI qti) {
@@ -1019,56 +1066,27 @@ bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float ma
 
 std::vector<RaycastHit> Physics::SphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                                int layerMask, QTI qti) {
-    btSphereShape s(std::max(radius, 1e-4f));
-    std::vector<RaycastHit> out;
-    W().Sweep(s, origin, Quaternion::identity(), direction, maxDistance, layerMask, qti,
-              [&](const RaycastHit& h) { out.push_back(h); });
-    std::sort(out.begin(), out.end(), HitSort);
-    return out;
+    return All(SphereQuery(origin, radius, direction, maxDistance, layerMask, qti));
 }
 
 int Physics::SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction, std::span<RaycastHit> results,
                                 float maxDistance, int layerMask, QTI qti) {
-    btSphereShape s(std::max(radius, 1e-4f));
-    HitBuffer buf{results};
-    W().Sweep(s, origin, Quaternion::identity(), direction, maxDistance, layerMask, qti,
-              [&](const RaycastHit& h) { buf.Add(h); });
-    return buf.count;
+    return Buffered(SphereQuery(origin, radius, direction, maxDistance, layerMask, qti), results);
 }
 
 bool Physics::CapsuleCast(Vector3 p1, Vector3 p2, float radius, Vector3 direction, RaycastHit& hit,
                           float maxDistance, int layerMask, QTI qti) {
-    Vector3 c;
-    Quaternion q;
-    float seg;
-    CapsulePose(p1, p2, c, q, seg);
-    btCapsuleShape s(std::max(radius, 1e-4f), seg);
-    return Nearest([&](auto&& sink) { W().Sweep(s, c, q, direction, maxDistance, layerMask, qti, sink); }, hit);
+    return Nearest(CapsuleQuery(p1, p2, radius, direction, maxDistance, layerMask, qti), hit);
 }
 
 std::vector<RaycastHit> Physics::CapsuleCastAll(Vector3 p1, Vector3 p2, float radius, Vector3 direction,
                                                 float maxDistance, int layerMask, QTI qti) {
-    Vector3 c;
-    Quaternion q;
-    float seg;
-    CapsulePose(p1, p2, c, q, seg);
-    btCapsuleShape s(std::max(radius, 1e-4f), seg);
-    std::vector<RaycastHit> out;
-    W().Sweep(s, c, q, direction, maxDistance, layerMask, qti, [&](const RaycastHit& h) { out.push_back(h); });
-    std::sort(out.begin(), out.end(), HitSort);
-    return out;
+    return All(CapsuleQuery(p1, p2, radius, direction, maxDistance, layerMask, qti));
 }
 
 int Physics::CapsuleCastNonAlloc(Vector3 p1, Vector3 p2, float radius, Vector3 direction,
                                  std::span<RaycastHit> results, float maxDistance, int layerMask, QTI qti) {
-    Vector3 c;
-    Quaternion q;
-    float seg;
-    CapsulePose(p1, p2, c, q, seg);
-    btCapsuleShape s(std::max(radius, 1e-4f), seg);
-    HitBuffer buf{results};
-    W().Sweep(s, c, q, direction, maxDistance, layerMask, qti, [&](const RaycastHit& h) { buf.Add(h); });
-    return buf.count;
+    return Buffered(CapsuleQuery(p1, p2, radius, direction, maxDistance, layerMask, qti), results);
 }
 
 namespace {

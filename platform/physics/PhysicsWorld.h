@@ -18,6 +18,8 @@ public:
 
     // The current engine's world, made on first use.
     static PhysicsWorld& Get();
+    // How many blocks the collision library has taken from the heap so far (for allocation checks).
+    static uint64_t LibraryAllocations();
 
     void AfterFixedStep() override;
     void BeforeUpdate() override;

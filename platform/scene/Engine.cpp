@@ -411,6 +411,15 @@ void Engine::CallOnAll(void (Component::*fn)()) {
     }
 }
 
+// Systems may add or remove systems from their hooks: iterate over a reused copy.
+template <class F> void Engine::ForEachSystem(F f) {
+    systemsScratch_.assign(systems_.begin(), systems_.end());
+    for (size_t i = 0; i < systemsScratch_.size(); ++i) {
+        EngineSystem* s = systemsScratch_[i];
+        if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) f(s);
+    }
+}
+
 void Engine::Step(float dt) { Step(dt, dt); }
 
 void Engine::Step(float dt, float realDt) {
@@ -424,6 +433,7 @@ void Engine::Step(float dt, float realDt) {
     time += deltaTime;
     fixedAccumulator_ += deltaTime;
 
+    ForEachSystem([](EngineSystem* s) { s->BeginFrame(); });
     RunPendingStarts();
     // Fixed steps; a tiny tolerance keeps sums of frame times from dropping a step to rounding.
     while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= fixedDeltaTime) {
@@ -431,20 +441,21 @@ void Engine::Step(float dt, float realDt) {
         fixedTime += fixedDeltaTime;
         inFixedStep = true;
         CallOnAll(&Component::FixedUpdate);
-        for (auto* s : std::vector<EngineSystem*>(systems_)) s->AfterFixedStep();
+        ForEachSystem([](EngineSystem* s) { s->AfterFixedStep(); });
         ResumeRoutines(WaitKind::FixedStep);
         inFixedStep = false;
         RunPendingStarts();
     }
     if (fixedAccumulator_ < 0.0 || !fixedStepsEnabled_) fixedAccumulator_ = 0.0;
 
-    for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeforeUpdate();
+    ForEachSystem([](EngineSystem* s) { s->BeforeUpdate(); });
     RunPendingStarts();
     CallOnAll(&Component::Update);
     ResumeRoutines(WaitKind::NextFrame);
+    ForEachSystem([](EngineSystem* s) { s->BeforeLateUpdate(); });
     RunPendingStarts();
     CallOnAll(&Component::LateUpdate);
-    for (auto* s : std::vector<EngineSystem*>(systems_)) s->AfterLateUpdate();
+    ForEachSystem([](EngineSystem* s) { s->AfterLateUpdate(); });
     ResumeRoutines(WaitKind::EndOfFrame);
     ProcessDestroyQueue(false);
     inFrame_ = false;

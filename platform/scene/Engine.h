@@ -21,8 +21,10 @@ namespace jv {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}      // at the very start of a frame, before the fixed steps (input, tracking)
     virtual void AfterFixedStep() {}  // after each fixed step's FixedUpdate calls
     virtual void BeforeUpdate() {}    // once per frame, before Update (contact events go here)
+    virtual void BeforeLateUpdate() {} // after Update and the frame's routines (animation evaluates here)
     virtual void AfterLateUpdate() {} // once per frame, after LateUpdate (audio, rendering)
     virtual void OnObjectDestroyed(GameObject*) {}
     virtual void OnSceneUnloaded() {}
@@ -138,6 +140,8 @@ private:
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<RoutineState*> resumeScratch_;
+    std::vector<EngineSystem*> systemsScratch_;
+    template <class F> void ForEachSystem(F f);
     struct PendingDestroy {
         Object* obj;
         double at;

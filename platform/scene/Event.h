@@ -37,7 +37,9 @@ class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
-    Event() { StaticResets::Register([this] { Clear(); }); }
+    // A static event clears with every engine; a member event unregisters that reset when it dies.
+    Event() : resetId_(StaticResets::Register([this] { Clear(); })) {}
+    ~Event() { StaticResets::Unregister(resetId_); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -79,6 +81,7 @@ private:
     void Compact() {
         std::erase_if(handlers_, [](const Entry& e) { return !*e.live; });
     }
+    size_t resetId_;
     std::vector<Entry> handlers_;
     int depth_ = 0;
 };

@@ -122,46 +122,42 @@ void GameObject::SetActive(bool a) {
 
 void GameObject::OnMarkedDestroyed() {}
 
-GameObject* GameObject::Find(std::string_view name) {
-    Engine& e = Engine::Current();
-    for (GameObject* r : e.rootObjects()) {
-        std::vector<GameObject*> tree;
-        detail::CollectChildren(r->transform(), false, true, tree);
-        for (GameObject* g : tree)
-            if (g->alive() && g->name() == name) return g;
-    }
+namespace {
+// Depth-first over active objects (or all, with includeInactive), first match wins.
+template <class Pred>
+GameObject* FirstInTree(GameObject* go, bool includeInactive, const Pred& pred) {
+    if (!go->alive() || (!includeInactive && !go->activeSelf())) return nullptr;
+    if (pred(go)) return go;
+    for (Transform* c : go->transform()->children())
+        if (GameObject* hit = FirstInTree(c->gameObject(), includeInactive, pred)) return hit;
     return nullptr;
+}
+
+template <class Pred>
+GameObject* FirstInScene(bool includeInactive, const Pred& pred) {
+    for (GameObject* r : Engine::Current().rootObjects())
+        if (GameObject* hit = FirstInTree(r, includeInactive, pred)) return hit;
+    return nullptr;
+}
+} // namespace
+
+GameObject* GameObject::Find(std::string_view name) {
+    return FirstInScene(false, [&](GameObject* g) { return g->name() == name; });
 }
 
 GameObject* GameObject::FindIncludingInactive(std::string_view name) {
-    Engine& e = Engine::Current();
-    for (GameObject* r : e.rootObjects()) {
-        if (!r->alive()) continue;
-        if (r->name() == name) return r;
-        if (Transform* t = r->transform()->FindDeep(name)) return t->gameObject();
-    }
-    return nullptr;
+    return FirstInScene(true, [&](GameObject* g) { return g->name() == name; });
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
-    Engine& e = Engine::Current();
-    for (GameObject* r : e.rootObjects()) {
-        std::vector<GameObject*> tree;
-        detail::CollectChildren(r->transform(), false, true, tree);
-        for (GameObject* g : tree)
-            if (g->alive() && g->tag_ == tag) return g;
-    }
-    return nullptr;
+    return FirstInScene(false, [&](GameObject* g) { return g->tag_ == tag; });
 }
 
 void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
-    Engine& e = Engine::Current();
-    for (GameObject* r : e.rootObjects()) {
-        std::vector<GameObject*> tree;
-        detail::CollectChildren(r->transform(), false, true, tree);
-        for (GameObject* g : tree)
-            if (g->alive() && g->tag_ == tag) out.push_back(g);
-    }
+    FirstInScene(false, [&](GameObject* g) {
+        if (g->tag_ == tag) out.push_back(g);
+        return false;
+    });
 }
 
 namespace detail {

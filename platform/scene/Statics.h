@@ -8,8 +8,10 @@ namespace jv {
 
 class StaticResets {
 public:
-    // Registers fn to run at every engine start. Safe to call from static initialisers.
-    static void Register(std::function<void()> fn);
+    // Registers fn to run at every engine start. Safe to call from static initialisers. Returns an id for
+    // Unregister (objects that are not statics, e.g. an event that is a component member, must unregister).
+    static size_t Register(std::function<void()> fn);
+    static void Unregister(size_t id);
     // Runs every registered reset in registration order.
     static void RunAll();
 };
@@ -23,6 +25,7 @@ public:
     explicit EngineStatic(T initial) : initial_(initial), value_(std::move(initial)) { Register(); }
     EngineStatic(const EngineStatic&) = delete;
     EngineStatic& operator=(const EngineStatic&) = delete;
+    ~EngineStatic() { StaticResets::Unregister(resetId_); }
 
     EngineStatic& operator=(T v) { value_ = std::move(v); return *this; }
     operator T&() { return value_; }
@@ -34,7 +37,8 @@ public:
     void Reset() { value_ = initial_; }
 
 private:
-    void Register() { StaticResets::Register([this] { Reset(); }); }
+    void Register() { resetId_ = StaticResets::Register([this] { Reset(); }); }
+    size_t resetId_ = 0;
     T initial_;
     T value_;
 };

@@ -122,7 +122,7 @@ bool XRHeadset::SetRefreshRate(float hz) {
 XRSystem::XRSystem() : headset_(std::make_unique<SimulatedHeadset>()) {
     vibrationLog.reserve(kVibrationLogSize);
     // Made in the middle of a frame (first use from a component): this frame still gets its sample.
-    if (Engine::Exists() && Engine::Current().inFrame()) BeforeUpdate();
+    if (Engine::Exists() && Engine::Current().inFrame()) BeginFrame();
 }
 XRSystem::~XRSystem() = default;
 
@@ -132,7 +132,7 @@ void XRSystem::Install(std::unique_ptr<XRHeadset> h) {
     if (h) headset_ = std::move(h);
 }
 
-void XRSystem::BeforeUpdate() {
+void XRSystem::BeginFrame() {
     const int64_t frame = Engine::Current().frameCount;
     if (frame == sampledFrame_) return;
     sampledFrame_ = frame;

@@ -97,7 +97,7 @@ class XRSystem final : public EngineSystem {
 public:
     XRSystem();
     ~XRSystem() override;
-    void BeforeUpdate() override;
+    void BeginFrame() override;
 
     XRHeadset& headset() { return *headset_; }
     // The simulated headset, or null when another one is installed.

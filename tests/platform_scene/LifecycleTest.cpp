@@ -271,3 +271,27 @@ TEST_F(LifecycleTest, ApplicationPauseFocusAndQuitReachActiveComponents) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+TEST(EngineStatics, MemberEventsAndStaticsDieSafely) {
+    auto engine = std::make_unique<Engine>();
+    {
+        struct Holder {
+            Event<int> changed;
+            EngineStatic<int> value{1};
+        };
+        auto h = std::make_unique<Holder>();
+        Subscription s = h->changed.Subscribe([](int) {});
+        h->value = 5;
+        s.Reset();
+    }
+    // The next engine's resets must not touch the freed holder (the sanitizer build catches it).
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace jv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/store/AtomicFile.h"
+
 #include "platform/text/Log.h"
 #include "platform/ui/CanvasRaycast.h"
 #include "platform/ui/Image.h"
@@ -145,8 +147,24 @@ TEST_F(CanvasLayout, GraphicsDrawInOrderWithGroupAlphaAndEffects) {
     EXPECT_EQ(quads[0].uvMax, Vector2(0.25f, 1));
 }
 
+TEST_F(CanvasLayout, SpritesFromImageFiles) {
+    Texture2D* src = Texture2D::Create(8, 4);
+    src->Fill(Color::red());
+    src->Apply();
+    auto png = src->EncodeToPNG();
+    auto file = dataDir.path() / "icon.png";
+    ASSERT_TRUE(WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    Sprite* s = Sprite::FromFile(file);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->rect(), Rect(0, 0, 8, 4));
+    EXPECT_EQ(s->texture()->GetPixel(3, 2), Color::red());
+    LogCapture log;
+    EXPECT_EQ(Sprite::FromFile(dataDir.path() / "missing.png"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
 TEST_F(CanvasLayout, SpritesCutFromTexturesKeepTheirAspect) {
-    UiTexture* tex = UiTexture::Create(64, 32);
+    Texture2D* tex = Texture2D::Create(64, 32);
     Sprite* whole = Sprite::Create(tex, Rect(0, 0, 64, 32), {0.5f, 0.5f});
     ASSERT_NE(whole, nullptr);
     Sprite* part = Sprite::Create(tex, Rect(16, 0, 16, 16), {0.5f, 0.5f});

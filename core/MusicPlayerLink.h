@@ -1,0 +1,23 @@
+#pragma once
+// What the volume model needs of the scene's music player, which belongs to another subsystem: the music
+// player component derives from MusicPlayerLink and publishes itself when it becomes the scene's player.
+// The link reads as none once that component is destroyed.
+namespace jv {
+
+class Component;
+
+class MusicPlayerLink {
+public:
+    virtual ~MusicPlayerLink() = default;
+    // The user's music volume (0..1); the player plays at it times its own ducking factor.
+    virtual void SetVolume(float vol) = 0;
+    // Ducks the music for at least `duration` seconds of real time, by the player's own factor and rate.
+    virtual void RequestDucking(float duration) = 0;
+
+    // `player` must also derive from MusicPlayerLink; null (or another type) clears the link.
+    static void Publish(Component* player);
+    // The published music player, or null.
+    static MusicPlayerLink* Current();
+};
+
+} // namespace jv
