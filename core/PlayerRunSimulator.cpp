@@ -18,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/xr/XR.h"
 
 namespace jv {
 
@@ -44,6 +45,8 @@ void PlayerRunSimulator::Start() {
     gait_ = GetComponent<GaitLocomotion>();
     if (gait_ && gait_->m_camera) head_ = gait_->m_camera;
     else if (Camera* main = Camera::main()) head_ = main->transform();
+    // The simulator moves the head itself; tracking would put it back every frame.
+    if (auto* xr = GetComponent<XRRig>()) xr->trackHead = false;
     Log::Info("[Simulatore] Attivo: tasto SINISTRO del mouse (o W) corri e muovi il mouse per girare, Shift "
               "sprint, S cammina, Spazio corsa automatica, A/D gira, tasto destro guarda.");
     BuildOverlay();

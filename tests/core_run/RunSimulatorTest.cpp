@@ -8,6 +8,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Primitives.h"
 #include "platform/text/Log.h"
+#include "platform/xr/XR.h"
 
 namespace jv {
 namespace {
@@ -45,7 +46,13 @@ protected:
 };
 
 TEST_F(Simulator, KeysAndRamps) {
-    MakeSimulator();
+    PlayerRunSimulator::DevelopmentBuild = true;
+    InputFeed::SetKeyboardPresent(true);
+    MakeRig({.camera = true});
+    XRRig* tracking = rig->AddComponent<XRRig>();
+    sim = rig->AddComponent<PlayerRunSimulator>();
+    engine->Step(0.02f);
+    EXPECT_FALSE(tracking->trackHead); // the simulator moves the head itself
     EXPECT_EQ(head->gameObject()->GetComponent<Camera>()->nearClipPlane(), 0.05f);
     InputFeed::Press(Key::W);
     Seconds(1.0f, 50.0f);
