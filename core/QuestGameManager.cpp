@@ -179,21 +179,24 @@ void QuestGameManager::HandleShortcut(char letter) {
     lastShortcutTime = now;
     WatchLink* watch = FindLink<WatchLink>();
     CoachAvatarLink* coach = FindLink<CoachAvatarLink>();
+    auto banner = [watch](const std::string& text) {
+        if (watch) watch->ShowWatchBanner(text, 3.0f);
+    };
     switch (letter) {
     case 'C':
         if (!coach) return;
         coach->ToggleCoachGender();
-        if (watch) watch->ShowWatchBanner("COACH: " + coach->ActiveCoachName(), 3.0f);
+        banner("COACH: " + coach->ActiveCoachName());
         return;
     case 'M':
         if (!coach) return;
         coach->CycleWorkoutMode();
-        if (watch) watch->ShowWatchBanner(coach->CurrentModeLabel(), 3.0f);
+        banner(coach->CurrentModeLabel());
         return;
     case 'O':
         if (!coach) return;
         coach->CycleRandomOutfitAndShoes();
-        if (watch) watch->ShowWatchBanner("LOOK: " + coach->ActiveCoachName(), 3.0f);
+        banner("LOOK: " + coach->ActiveCoachName());
         return;
     case 'R':
         if (MusicPlayerLink* music = FindLink<MusicPlayerLink>()) music->NextStation();
