@@ -1,0 +1,46 @@
+#pragma once
+// What the workout manager needs of the music player, the watch and the coach, which belong to other parts
+// of the game. core/ never includes them: the manager adds them by type name through the component
+// registry, and each of those components also derives from its link below, through which it is called.
+// A scene without one finds none, and the caller skips what it would have done with it.
+#include <string>
+
+#include "platform/scene/GameObject.h"
+
+namespace jv {
+
+namespace run_types {
+inline constexpr const char* MusicPlayer = "QuestWebRadioPlayer";
+inline constexpr const char* CoachAvatar = "VirtualCoachPacer";
+inline constexpr const char* CoachDirector = "CoachDirector";
+inline constexpr const char* Watch = "SmartbandStatsSync";
+} // namespace run_types
+
+// The first live component of the scene carrying link L, or null.
+template <class L> L* FindLink() { return FindObjectOfType<L>(); }
+
+class MusicPlayerLink {
+public:
+    virtual ~MusicPlayerLink() = default;
+    // Moves to a random next track and announces it on the watch and the coach's bubble.
+    virtual void NextStation() = 0;
+};
+
+class WatchLink {
+public:
+    virtual ~WatchLink() = default;
+    // Shows the text as the watch's status banner for `seconds`, replacing any banner shown.
+    virtual void ShowWatchBanner(const std::string& banner, float seconds) = 0;
+};
+
+class CoachAvatarLink {
+public:
+    virtual ~CoachAvatarLink() = default;
+    virtual void ToggleCoachGender() = 0;
+    virtual void CycleWorkoutMode() = 0;
+    virtual void CycleRandomOutfitAndShoes() = 0;
+    virtual std::string ActiveCoachName() const = 0;
+    virtual std::string CurrentModeLabel() const = 0;
+};
+
+} // namespace jv
