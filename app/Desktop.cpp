@@ -17,7 +17,11 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Texture.h"
+#include "core/PlayerRunSimulator.h"
+#include "drivers/audio/OpenALAudio.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
+#include "world/city/CityScene.h"
 #include "platform/scene/Random.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
@@ -112,8 +116,18 @@ void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::
 
 int RunDesktop(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    // The system's sound device; without one the game runs silent.
+    AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
+        if (auto device = CreateOpenALDeviceBackend()) return device;
+        return CreateNullAudioBackend();
+    });
     Engine engine;
     if (o.seed) Random::InitState(*o.seed);
+    city::CityParams city;
+    if (o.seed) city.seed = *o.seed;
+    CityScene::SetParams(city);
+    // The desktop game is the development build: the keyboard and mouse run and steer the runner.
+    PlayerRunSimulator::DevelopmentBuild = true;
     SceneManager::Register("DesktopTest", BuildDesktopTestScene);
 
     drivers::Window window;
@@ -130,6 +144,8 @@ int RunDesktop(const Options& o) {
 
     const std::string scene = o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
     engine.Start(scene);
+    if (GameObject* rig = GameObject::FindWithTag("Player"))
+        if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

@@ -4,19 +4,28 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "core/GaitLocomotion.h"
+#include "core/QuestGameManager.h"
+#include "core/RunEstimator.h"
+#include "core/ScriptedRunner.h"
+#include "drivers/audio/OpenALAudio.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Random.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
-#include "platform/text/Log.h"
 #include "world/city/CityScene.h"
-#include "world/rig/HeadBob.h"
-#include "world/rig/PlayerRig.h"
 
 namespace jv::app {
 
 int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    // Sound is mixed as in the game, into memory that nobody listens to.
+    AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
+        LoopbackAudioOptions opts;
+        opts.capture = false;
+        return CreateOpenALLoopbackBackend(opts);
+    });
     Engine engine;
     if (o.seed) Random::InitState(*o.seed);
     city::CityParams city;
@@ -27,12 +36,26 @@ int RunHeadless(const Options& o) {
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     GameObject* rig = GameObject::FindWithTag("Player");
-    if (rig) rig->AddComponent<HeadBobDriver>()->bob.cadence = o.cadence;
+    GaitLocomotion* gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
+    if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+
+    bool won = false;
+    Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
+    bool workoutStarted = false;
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
-    for (long i = 0; i < frames && !engine.quitRequested(); ++i) engine.Step(dt);
+    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+        engine.Step(dt);
+        // Start the workout once the runner is up, as the start screen would.
+        QuestGameManager* gm = QuestGameManager::Instance();
+        if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
+            workoutStarted = true;
+            if (*o.minutes <= 0.0f) gm->StartFreeRun();
+            else gm->StartGame(*o.minutes);
+        }
+    }
     engine.Quit();
     Prefs::Save();
 
@@ -44,6 +67,18 @@ int RunHeadless(const Options& o) {
         Vector3 p = rig->transform()->position();
         out["rig_position"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}};
     }
+    if (gait && gait->alive()) {
+        out["steps"] = gait->GetTotalSteps();
+        out["cadence_spm"] = gait->GetCadenceSPM();
+        out["world_distance_m"] = gait->GetDistance();
+        out["moving"] = gait->IsMoving();
+    }
+    out["speed_kmh"] = RunEstimator::SpeedKmh();
+    out["distance_km"] = RunEstimator::DistanceKm();
+    QuestGameManager* gm = QuestGameManager::Instance();
+    out["active"] = gm && gm->IsGameActive();
+    out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
+    out["won"] = won;
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

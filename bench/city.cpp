@@ -1,5 +1,5 @@
 // A full city frame: the whole scene (ground, buildings, walk graph, signals, 14 of 24 cars driving around
-// a runner whose head bobs at 160 spm), stepped at 72 Hz. Reports time per frame against the 13.9 ms of
+// a runner running in place at 160 spm), stepped at 72 Hz. Reports time per frame against the 13.9 ms of
 // a 72 Hz display (the Time column). Also the build of the scene itself.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
-#include "world/rig/HeadBob.h"
+#include "core/ScriptedRunner.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::unique_ptr<Engine> StartCity() {
     auto e = std::make_unique<Engine>();
     CityScene::SetParams(city::CityParams{});
     e->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<HeadBobDriver>()->bob.cadence = 160.0f;
+    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
     return e;
 }
 

@@ -59,6 +59,7 @@ void PlayerRunSimulator::OnDestroy() {
 void PlayerRunSimulator::BuildOverlay() {
     GameObject* go = GameObject::Create("SimulatorOverlay");
     go->AddComponent<Canvas>()->SetRenderMode(RenderMode::ScreenSpaceOverlay);
+    RectTransform::Of(go)->SetPivot({0.0f, 0.0f}); // canvas units are screen pixels from the bottom-left
     overlay_ = go;
     // Two labels 900 x 22 px at x 10, with their tops 46 and 24 px above the bottom edge.
     auto label = [go](const char* name, float top) {
@@ -70,7 +71,10 @@ void PlayerRunSimulator::BuildOverlay() {
         rt->SetSizeDelta({900.0f, 22.0f});
         l->transform()->SetParent(go->transform(), false);
         rt->SetAnchoredPosition({10.0f, top});
-        return l->AddComponent<Text>();
+        Text* t = l->AddComponent<Text>();
+        t->SetColor(Color::white()); // screen labels are drawn white, as debug overlays usually are
+        t->SetFontSize(14);
+        return t;
     };
     controlsText_ = label("Controls", 46.0f);
     figuresText_ = label("Figures", 24.0f);

@@ -14,7 +14,24 @@ JV_REGISTER_COMPONENT(Shadow);
 JV_REGISTER_COMPONENT(Outline);
 
 Vector2 Canvas::screenSize() { return UiSystem::Get().screenSize; }
-void Canvas::SetScreenSize(Vector2 s) { UiSystem::Get().screenSize = s; }
+void Canvas::SetScreenSize(Vector2 s) {
+    UiSystem& ui = UiSystem::Get();
+    if (ui.screenSize == s) return;
+    ui.screenSize = s;
+    for (Canvas* c : ui.canvases) c->FitScreen();
+}
+
+void Canvas::SetRenderMode(RenderMode m) {
+    renderMode_ = m;
+    fitsScreen_ = m != RenderMode::WorldSpace;
+    FitScreen();
+}
+
+void Canvas::FitScreen() {
+    // Only canvases set to a screen mode follow the screen; panels keep the size their builder gives them.
+    if (!fitsScreen_ || renderMode_ == RenderMode::WorldSpace || !gameObject() || transform()->parent()) return;
+    rectTransform()->SetSizeDelta(UiSystem::Get().screenSize);
+}
 
 bool Canvas::isRootCanvas() const {
     for (Transform* p = transform()->parent(); p; p = p->parent())
@@ -92,7 +109,10 @@ void Outline::ModifyQuads(std::vector<UiQuad>& quads) const {
     std::rotate(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(n), quads.end());
 }
 
-void Canvas::OnEnable() { UiSystem::Get().canvases.push_back(this); }
+void Canvas::OnEnable() {
+    UiSystem::Get().canvases.push_back(this);
+    FitScreen();
+}
 void Canvas::OnDisable() { std::erase(UiSystem::Get().canvases, this); }
 
 } // namespace jv

@@ -18,7 +18,8 @@ class Canvas final : public Component {
     JV_COMPONENT(Canvas)
 public:
     RenderMode renderMode() const { return renderMode_; }
-    void SetRenderMode(RenderMode m) { renderMode_ = m; }
+    // A root screen-space canvas covers the whole screen: its rectangle follows the screen size.
+    void SetRenderMode(RenderMode m);
     // Higher draws later (on top) among canvases.
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int o) { sortingOrder_ = o; }
@@ -47,6 +48,8 @@ public:
     bool wantsFrameCalls() const override { return false; }
 
 private:
+    void FitScreen();
+    bool fitsScreen_ = false;
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
     int sortingOrder_ = 0;
     Ref<Camera> worldCamera_;

@@ -50,6 +50,28 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01);
 }
 
+TEST(Headless, ATimedWorkoutRunsToItsWin) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 0.25 --seconds 20 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["won"].get<bool>());
+    EXPECT_FALSE(j["active"].get<bool>());
+    EXPECT_GT(j["steps"].get<int>(), 40);
+    EXPECT_NEAR(j["cadence_spm"].get<double>(), 170.0, 12.0);
+    EXPECT_TRUE(j["moving"].get<bool>());
+    EXPECT_GT(j["speed_kmh"].get<double>(), 8.0);
+    EXPECT_GT(j["distance_km"].get<double>(), 0.02);
+    EXPECT_GT(j["world_distance_m"].get<double>(), 20.0);
+    // The free run has no end of its own.
+    r = RunJorvane("--headless --cadence 150 --minutes 0 --seconds 5 --data-dir " + data.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["active"].get<bool>());
+    EXPECT_FALSE(j["won"].get<bool>());
+}
+
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);

@@ -197,3 +197,30 @@ TEST_F(CanvasLayout, SpritesCutFromTexturesKeepTheirAspect) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+TEST_F(CanvasLayout, ScreenSpaceCanvasCoversTheScreen) {
+    Canvas::SetScreenSize({1280, 720});
+    auto* overlay = GameObject::Create("Overlay")->AddComponent<Canvas>();
+    overlay->SetRenderMode(RenderMode::ScreenSpaceOverlay);
+    RectTransform::Of(overlay->gameObject())->SetPivot({0, 0});
+    EXPECT_EQ(overlay->rectTransform()->rect(), Rect(0, 0, 1280, 720));
+    Canvas::SetScreenSize({800, 600});
+    EXPECT_EQ(overlay->rectTransform()->rect(), Rect(0, 0, 800, 600));
+    // A label anchored to the bottom-left corner sits in screen pixels.
+    GameObject* label = GameObject::Create("Label");
+    RectTransform* rt = RectTransform::Of(label);
+    label->transform()->SetParent(overlay->transform(), false);
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({0, 0});
+    rt->SetPivot({0, 1});
+    rt->SetSizeDelta({900, 22});
+    rt->SetAnchoredPosition({10, 46});
+    EXPECT_NEAR(label->transform()->position().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(label->transform()->position().y, 46.0f, 1e-4f);
+}
+
+} // namespace
+} // namespace jv

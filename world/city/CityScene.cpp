@@ -14,6 +14,8 @@
 #include "world/city/CityAmbienceMixer.h"
 #include "world/city/PedestrianNode.h"
 #include "world/city/TrafficCar.h"
+#include "platform/render/Light.h"
+#include "platform/render/RenderSettings.h"
 #include "world/city/TrafficLight.h"
 #include "world/rig/PlayerRig.h"
 
@@ -97,6 +99,16 @@ CityMap* CityScene::Build(const city::CityParams& params) {
     CityMap* map = root->AddComponent<CityMap>();
     map->layout = layout;
     g_current = Ref<CityMap>(map);
+
+    // Afternoon sun from the south-west and a sky-coloured ambient.
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetParent(root->transform(), false);
+    sun->transform()->SetLocalRotation(Quaternion::Euler(50.0f, 30.0f, 0.0f));
+    auto* light = sun->AddComponent<Light>();
+    light->SetType(LightType::Directional);
+    light->SetColor({1.0f, 0.96f, 0.88f});
+    light->SetIntensity(1.0f);
+    RenderSettings::SetAmbientLight({0.42f, 0.45f, 0.5f});
 
     Material* asphalt = Paint("M_Asphalt", {0.18f, 0.18f, 0.2f});
     Material* paving = Paint("M_Paving", {0.62f, 0.6f, 0.57f});
