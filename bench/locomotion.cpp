@@ -7,22 +7,12 @@
 #include <new>
 
 #include "core/GaitLocomotion.h"
+#include "AllocationCounter.h"
 #include "core/RunBob.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/scene/Engine.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -61,14 +51,14 @@ struct Rig {
 void BM_LocomotionFixedStep(benchmark::State& state) {
     Rig r;
     for (int i = 0; i < 500; ++i) r.Bob(), r.gait->FixedUpdate(); // steady running
-    const long before = g_allocs.load();
+    const long before = bench::Allocations();
     long steps = 0;
     for (auto _ : state) {
         r.Bob();
         r.gait->FixedUpdate();
         ++steps;
     }
-    state.counters["allocs_per_step"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(steps);
+    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - before) / static_cast<double>(steps);
     state.counters["steps"] = r.gait->GetTotalSteps();
 }
 BENCHMARK(BM_LocomotionFixedStep);
@@ -76,7 +66,7 @@ BENCHMARK(BM_LocomotionFixedStep);
 void BM_LocomotionFrameStep(benchmark::State& state) {
     Rig r;
     for (int i = 0; i < 500; ++i) r.Bob(), r.gait->FixedUpdate(), r.gait->Update();
-    const long before = g_allocs.load();
+    const long before = bench::Allocations();
     long steps = 0;
     for (auto _ : state) {
         r.Bob();
@@ -84,7 +74,7 @@ void BM_LocomotionFrameStep(benchmark::State& state) {
         r.gait->Update(); // capsule follow and move with collide-and-slide
         ++steps;
     }
-    state.counters["allocs_per_step"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(steps);
+    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - before) / static_cast<double>(steps);
 }
 BENCHMARK(BM_LocomotionFrameStep);
 

@@ -387,18 +387,19 @@ void Engine::CompactComponents() {
 }
 
 void Engine::RunPendingStarts() {
+    // Starts may add components (and so more pending starts): take the list in batches, into a reused buffer.
     while (!pendingStart_.empty()) {
-        std::vector<Ref<Component>> batch;
-        batch.reserve(pendingStart_.size());
-        for (Component* c : pendingStart_) batch.emplace_back(c);
+        startBatch_.clear();
+        for (Component* c : pendingStart_) startBatch_.emplace_back(c);
         pendingStart_.clear();
-        for (auto& r : batch) {
-            Component* c = r.get();
+        for (size_t i = 0; i < startBatch_.size(); ++i) {
+            Component* c = startBatch_[i].get();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
             c->Start();
         }
     }
+    startBatch_.clear();
 }
 
 void Engine::CallOnAll(void (Component::*fn)()) {

@@ -137,6 +137,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;
     std::vector<Component*> pendingStart_;
+    std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<RoutineState*> resumeScratch_;

@@ -1,0 +1,19 @@
+#pragma once
+// Counts heap allocations made through operator new, for benchmarks that must show steady frames
+// allocate nothing. Include from exactly one file of a benchmark program: it replaces operator new.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace bench {
+inline std::atomic<long> g_allocations{0};
+inline long Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+} // namespace bench
+
+void* operator new(std::size_t n) {
+    bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
