@@ -46,6 +46,19 @@ void Mesh::SetVertices(std::vector<Vector3> v) {
     ++version_;
 }
 
+void Mesh::CopyGeometryFrom(const Mesh& src) {
+    if (&src == this) return;
+    vertices_ = src.vertices_;
+    normals_ = src.normals_;
+    uv_ = src.uv_;
+    colors_ = src.colors_;
+    boneWeights_.clear();
+    bindposes_.clear();
+    subMeshes_ = src.subMeshes_;
+    bounds_ = src.bounds_;
+    ++version_;
+}
+
 void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); ++version_; }
 void Mesh::SetUVs(std::vector<Vector2> uv) { uv_ = std::move(uv); ++version_; }
 void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); ++version_; }

@@ -68,6 +68,10 @@ public:
     // Called after editing vertex data in place through the Mutable* accessors.
     void MarkModified() { ++version_; }
     std::vector<Vector3>& MutableVertices() { return vertices_; }
+    std::vector<Vector3>& MutableNormals() { return normals_; }
+    // Takes over another mesh's vertices, normals, uv, colours, triangles and bounds (not its skin), reusing
+    // this mesh's storage, so a mesh rewritten every frame allocates nothing once it has its size.
+    void CopyGeometryFrom(const Mesh& src);
 
     bool isReadable() const { return true; }
     uint64_t version() const { return version_; }

@@ -173,53 +173,50 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) const {
         out.Clear();
         return;
     }
-    std::string name = out.name();
-    out.SetVertices(src->vertices());
-    out.SetNormals(src->normals());
-    out.SetUVs(src->uv());
-    out.SetColors(src->colors());
-    out.SetSubMeshCount(src->subMeshCount());
-    for (int s = 0; s < src->subMeshCount(); ++s) out.SetTriangles(src->GetTriangles(s), s, false);
+    // Drawn every frame an animated model moves: everything reuses storage kept from the last bake.
+    out.CopyGeometryFrom(*src);
 
     const auto& weights = src->boneWeights();
     const auto& bind = src->bindposes();
     if (weights.size() == src->vertices().size() && !bind.empty() && !bones_.empty()) {
         // Skin into world space, then back into this renderer's space.
-        std::vector<Matrix4x4> skin(bones_.size(), Matrix4x4::identity());
-        std::vector<bool> valid(bones_.size(), false);
+        skinScratch_.assign(bones_.size(), Matrix4x4::identity());
+        validScratch_.assign(bones_.size(), 0);
         for (size_t i = 0; i < bones_.size() && i < bind.size(); ++i) {
             if (Transform* t = bones_[i].get()) {
-                skin[i] = t->localToWorldMatrix() * bind[i];
-                valid[i] = true;
+                skinScratch_[i] = t->localToWorldMatrix() * bind[i];
+                validScratch_[i] = 1;
             }
         }
-        Matrix4x4 toLocal = transform()->worldToLocalMatrix();
+        const Matrix4x4 toLocal = transform()->worldToLocalMatrix();
+        const std::vector<Vector3>& srcVertices = src->vertices();
+        const std::vector<Vector3>& srcNormals = src->normals();
         std::vector<Vector3>& v = out.MutableVertices();
-        std::vector<Vector3> normals = out.normals();
+        std::vector<Vector3>& normals = out.MutableNormals();
         for (size_t k = 0; k < v.size(); ++k) {
             Vector3 p = Vector3::zero(), n = Vector3::zero();
             float total = 0.0f;
             for (int j = 0; j < 4; ++j) {
                 int bi = weights[k].boneIndex[j];
                 float w = weights[k].weight[j];
-                if (w <= 0.0f || bi < 0 || bi >= static_cast<int>(skin.size()) || !valid[bi]) continue;
-                p += skin[bi].MultiplyPoint3x4(src->vertices()[k]) * w;
-                if (k < normals.size()) n += skin[bi].MultiplyVector(normals[k]) * w;
+                if (w <= 0.0f || bi < 0 || bi >= static_cast<int>(skinScratch_.size()) || !validScratch_[bi]) continue;
+                p += skinScratch_[bi].MultiplyPoint3x4(srcVertices[k]) * w;
+                if (k < srcNormals.size()) n += skinScratch_[bi].MultiplyVector(srcNormals[k]) * w;
                 total += w;
             }
             if (total <= 0.0f) continue;
             v[k] = toLocal.MultiplyPoint3x4(p / total);
             if (k < normals.size()) normals[k] = toLocal.MultiplyVector(n).normalized();
         }
-        out.SetNormals(std::move(normals));
+        out.MarkModified();
     }
     out.RecalculateBounds();
-    out.SetName(name);
 }
 
 Bounds SkinnedMeshRenderer::bounds() const {
+    // The mesh's bounds are in this renderer's space (the bind pose), whatever bone is the root.
     Mesh* m = mesh_.get();
-    Transform* frame = rootBone_ ? rootBone_.get() : transform();
+    Transform* frame = transform();
     if (!m) {
         Bounds b;
         b.center = frame->position();

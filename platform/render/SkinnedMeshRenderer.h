@@ -35,6 +35,8 @@ public:
 private:
     Ref<Mesh> mesh_;
     std::vector<Ref<Transform>> bones_;
+    mutable std::vector<Matrix4x4> skinScratch_;
+    mutable std::vector<char> validScratch_;
     Ref<Transform> rootBone_;
     int quality_ = 0;
     bool updateWhenOffscreen_ = false;
