@@ -35,8 +35,9 @@ int RunHeadless(const Options& o) {
     engine.Start(scene);
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
-    GameObject* rig = GameObject::FindWithTag("Player");
-    GaitLocomotion* gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
+    // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
+    Ref<GameObject> rig = GameObject::FindWithTag("Player");
+    Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
     if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
 
     bool won = false;
@@ -63,11 +64,11 @@ int RunHeadless(const Options& o) {
     out["frames"] = engine.frameCount;
     out["game_seconds"] = engine.time;
     out["scene"] = SceneManager::ActiveSceneName();
-    if (rig && rig->alive()) {
+    if (rig) {
         Vector3 p = rig->transform()->position();
         out["rig_position"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}};
     }
-    if (gait && gait->alive()) {
+    if (gait) {
         out["steps"] = gait->GetTotalSteps();
         out["cadence_spm"] = gait->GetCadenceSPM();
         out["world_distance_m"] = gait->GetDistance();

@@ -199,7 +199,7 @@ void QuestGameManager::HandleShortcut(char letter) {
         banner("LOOK: " + coach->ActiveCoachName());
         return;
     case 'R':
-        if (MusicPlayerLink* music = FindLink<MusicPlayerLink>()) music->NextStation();
+        if (MusicStationLink* music = FindLink<MusicStationLink>()) music->NextStation();
         return;
     default: return;
     }

@@ -19,9 +19,11 @@ inline constexpr const char* Watch = "SmartbandStatsSync";
 // The first live component of the scene carrying link L, or null.
 template <class L> L* FindLink() { return FindObjectOfType<L>(); }
 
-class MusicPlayerLink {
+// Named apart from the volume side's MusicPlayerLink (core/MusicPlayerLink.h), which the same player also
+// derives from: two classes of one name get merged at link time and a call lands on the other's function.
+class MusicStationLink {
 public:
-    virtual ~MusicPlayerLink() = default;
+    virtual ~MusicStationLink() = default;
     // Moves to a random next track and announces it on the watch and the coach's bubble.
     virtual void NextStation() = 0;
 };

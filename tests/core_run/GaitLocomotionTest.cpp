@@ -181,6 +181,86 @@ TEST_F(Gait, CapsuleFollowsTheHeadAndStopsAtAWallWhileTheDistanceCounts) {
     EXPECT_NEAR(rig->transform()->position().y, 0.0f, 0.1f); // gravity keeps it on the floor
 }
 
+TEST_F(Gait, RunDirectionByAlignment) {
+    // The head looks 90 degrees right; where does the rig run?
+    enum class Src { View, Rig, List, GoneList };
+    const struct {
+        const char* name;
+        GaitLocomotion::GaitAlignment alignment;
+        Src list;
+        Vector3 expected;
+    } cases[] = {
+        {"camera follows the view", GaitLocomotion::GaitAlignment::Camera, Src::View, Vector3::right()},
+        {"forward keeps the rig's", GaitLocomotion::GaitAlignment::Forward, Src::View, Vector3::forward()},
+        {"direction takes the list's mean", GaitLocomotion::GaitAlignment::Direction, Src::List, Vector3::left()},
+        {"a list with none present falls back to the view", GaitLocomotion::GaitAlignment::Direction, Src::GoneList,
+         Vector3::right()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        MakeRig();
+        gait->m_gaitAlignment = c.alignment;
+        if (c.list != Src::View) {
+            GameObject* a = GameObject::Create("PointerA");
+            GameObject* b = GameObject::Create("PointerB");
+            a->transform()->SetRotation(Quaternion::Euler(0.0f, -60.0f, 0.0f));
+            b->transform()->SetRotation(Quaternion::Euler(0.0f, -120.0f, 0.0f));
+            gait->m_directionsToFollow = {a->transform(), b->transform()};
+            if (c.list == Src::GoneList) Object::DestroyImmediate(a), Object::DestroyImmediate(b);
+        }
+        head->SetLocalRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        Warm();
+        Steps(10, 18);
+        const Vector3 from = rig->transform()->position();
+        Steps(10, 18);
+        const Vector3 moved = FlatDirection(rig->transform()->position() - from);
+        EXPECT_LT(Vector3::Angle(moved, c.expected), 1.0f);
+    }
+}
+
+TEST_F(Gait, SlowStepsAndMissingParts) {
+    // Steps 1.2 s apart (50 per minute): the curve gives no speed, yet each step credits a metre.
+    MakeRig();
+    Warm();
+    Steps(100, 60);
+    EXPECT_EQ(gait->GetTotalSteps(), 100);
+    EXPECT_EQ(gait->GetSpeed(), 0.0f);
+    EXPECT_EQ(gait->GetDistance(), 100.0f);
+
+    // Without a capsule steps still count, but nothing sets the speed.
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    MakeRig({.capsule = false});
+    Warm();
+    Steps(30, 18);
+    EXPECT_EQ(gait->GetTotalSteps(), 30);
+    EXPECT_EQ(gait->GetSpeed(), 0.0f);
+
+    // Without a head (and no main camera): nothing is counted and the rig stays put.
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    MakeRig();
+    gait->m_camera = Ref<Transform>();
+    Warm();
+    Steps(30, 18);
+    EXPECT_EQ(gait->GetTotalSteps(), 0);
+    EXPECT_EQ(gait->GetSpeed(), 0.0f);
+    EXPECT_NEAR(rig->transform()->position().z, 0.0f, 1e-4f);
+}
+
+TEST_F(Gait, FixedStepMotionWhenNotSmooth) {
+    MakeRig();
+    gait->m_smoothMovement = false;
+    Warm();
+    Steps(40, 18);
+    const float z = rig->transform()->position().z;
+    EXPECT_GT(z, 10.0f);
+    EXPECT_NEAR(gait->GetDistance(), z, 0.05f); // nothing in the way: commanded is travelled
+    EXPECT_NEAR(rig->transform()->position().y, 0.0f, 0.1f);
+}
+
 TEST_F(Gait, PathModeAdvancesBySpeedWhateverTheFrameRate) {
     for (float fps : {24.0f, 72.0f, 90.0f, 144.0f}) {
         SCOPED_TRACE(fps);

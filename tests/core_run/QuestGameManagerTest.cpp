@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RunFixture.h"
+#include "core/MusicPlayerLink.h"
 #include "core/QuestGameManager.h"
 #include "core/QuestStartMenu.h"
 #include "core/RunLinks.h"
@@ -31,6 +32,15 @@ public:
         banners.push_back(Format(Culture::Invariant(), "{0}/{1}", banner, seconds));
     }
     std::vector<std::string> banners;
+};
+
+// The music player carries both its volume link and its track link.
+class FakeRadio final : public Component, public MusicPlayerLink, public MusicStationLink {
+public:
+    void SetVolume(float) override { ++volumeCalls; }
+    void RequestDucking(float) override { ++volumeCalls; }
+    void NextStation() override { ++stations; }
+    int volumeCalls = 0, stations = 0;
 };
 
 class Workout : public test::RigTest {
@@ -191,6 +201,7 @@ TEST_F(Workout, ShortcutsShareOneGuard) {
     GameObject* coachGo = GameObject::Create("Coach");
     FakeCoach* coach = coachGo->AddComponent<FakeCoach>();
     FakeWatch* watch = GameObject::Create("Band")->AddComponent<FakeWatch>();
+    FakeRadio* radio = GameObject::Create("Radio")->AddComponent<FakeRadio>();
     MakeManager();
     InputFeed::SetKeyboardPresent(true);
 
@@ -214,7 +225,13 @@ TEST_F(Workout, ShortcutsShareOneGuard) {
     engine->Step(0.02f);
     EXPECT_EQ(coach->modes, 1);
     EXPECT_EQ(coach->looks, 1);
-    EXPECT_EQ(watch->banners.back(), "LOOK: ADAM/3");
+    EXPECT_EQ(watch->banners, (std::vector<std::string>{"COACH: ADAM/3", "PACER 6:00/3", "LOOK: ADAM/3"}));
+    // R moves the music on, and nothing else of the player is called.
+    engine->Step(0.2f);
+    InputFeed::Tap(Key::R);
+    engine->Step(0.02f);
+    EXPECT_EQ(radio->stations, 1);
+    EXPECT_EQ(radio->volumeCalls, 0);
     // Without a watch the action still runs.
     Object::Destroy(watch->gameObject());
     engine->Step(0.2f);
