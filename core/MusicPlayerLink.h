@@ -1,5 +1,5 @@
 #pragma once
-// What the volume model needs of the scene's music player, which belongs to another subsystem: the music
+// What the run core needs of the scene's music player, which belongs to another part of the game: the music
 // player component derives from MusicPlayerLink and publishes itself when it becomes the scene's player.
 // The link reads as none once that component is destroyed.
 namespace jv {
@@ -13,6 +13,8 @@ public:
     virtual void SetVolume(float vol) = 0;
     // Ducks the music for at least `duration` seconds of real time, by the player's own factor and rate.
     virtual void RequestDucking(float duration) = 0;
+    // Moves to a random next track and announces it on the watch and the coach's bubble.
+    virtual void NextStation() = 0;
 
     // `player` must also derive from MusicPlayerLink; null (or another type) clears the link.
     static void Publish(Component* player);

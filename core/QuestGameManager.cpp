@@ -199,7 +199,7 @@ void QuestGameManager::HandleShortcut(char letter) {
         banner("LOOK: " + coach->ActiveCoachName());
         return;
     case 'R':
-        if (MusicStationLink* music = FindLink<MusicStationLink>()) music->NextStation();
+        if (MusicPlayerLink* music = MusicPlayerLink::Current()) music->NextStation();
         return;
     default: return;
     }

@@ -5,6 +5,7 @@
 // A scene without one finds none, and the caller skips what it would have done with it.
 #include <string>
 
+#include "core/MusicPlayerLink.h"
 #include "platform/scene/GameObject.h"
 
 namespace jv {
@@ -18,15 +19,6 @@ inline constexpr const char* Watch = "SmartbandStatsSync";
 
 // The first live component of the scene carrying link L, or null.
 template <class L> L* FindLink() { return FindObjectOfType<L>(); }
-
-// Named apart from the volume side's MusicPlayerLink (core/MusicPlayerLink.h), which the same player also
-// derives from: two classes of one name get merged at link time and a call lands on the other's function.
-class MusicStationLink {
-public:
-    virtual ~MusicStationLink() = default;
-    // Moves to a random next track and announces it on the watch and the coach's bubble.
-    virtual void NextStation() = 0;
-};
 
 class WatchLink {
 public:

@@ -58,6 +58,7 @@ public:
     void Awake() override { MusicPlayerLink::Publish(this); }
     void SetVolume(float vol) override { volumes.push_back(vol); }
     void RequestDucking(float duration) override { ducks.push_back(duration); }
+    void NextStation() override {}
     std::vector<float> volumes;
     std::vector<float> ducks;
 };

@@ -34,9 +34,9 @@ public:
     std::vector<std::string> banners;
 };
 
-// The music player carries both its volume link and its track link.
-class FakeRadio final : public Component, public MusicPlayerLink, public MusicStationLink {
+class FakeRadio final : public Component, public MusicPlayerLink {
 public:
+    void Awake() override { MusicPlayerLink::Publish(this); }
     void SetVolume(float) override { ++volumeCalls; }
     void RequestDucking(float) override { ++volumeCalls; }
     void NextStation() override { ++stations; }
