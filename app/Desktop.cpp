@@ -22,6 +22,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
+#include "world/humanoid/Humanoid.h"
 #include "platform/scene/Random.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
@@ -56,7 +57,16 @@ RectTransform* Filling(GameObject* go, Transform* parent) {
     return rt;
 }
 
-// A small scene for checking the window and the renderer: ground, a box and a panel with text.
+// A humanoid standing at `at`, turned toward the camera at `eye`, playing one of its animator's states.
+void Performer(const HumanoidDesc& model, Vector3 at, Vector3 eye, const char* state) {
+    GameObject* go = BuildHumanoid(model);
+    go->transform()->SetPosition(at);
+    go->transform()->SetRotation(Quaternion::LookRotation(Vector3(eye.x - at.x, 0.0f, eye.z - at.z)));
+    go->GetComponent<Animator>()->Play(state);
+}
+
+// A small scene for checking the window and the renderer: ground, a box, a panel with text, and two
+// animated humanoids (the coach running on the left, a citizen walking on the right) that show skinning.
 void BuildDesktopTestScene() {
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->SetTag("MainCamera");
@@ -72,6 +82,9 @@ void BuildDesktopTestScene() {
 
     Solid(PrimitiveType::Plane, "Ground", {0.0f, 0.0f, 5.0f}, {2.0f, 1.0f, 2.0f}, Color(0.3f, 0.55f, 0.3f, 1.0f));
     Solid(PrimitiveType::Cube, "Box", {1.4f, 0.5f, 3.5f}, Vector3::one(), Color(0.8f, 0.3f, 0.2f, 1.0f));
+    const Vector3 eye = camGo->transform()->position();
+    Performer(CoachModel(true), {-1.8f, 0.0f, 3.5f}, eye, "run");
+    Performer(CitizenModels().front(), {2.8f, 0.0f, 4.0f}, eye, "walk");
 
     GameObject* panel = GameObject::Create("Panel");
     Canvas* canvas = panel->AddComponent<Canvas>();

@@ -1,7 +1,8 @@
 // OpenGL 3.3 core renderer: the scene's meshes with their material colours and textures under one
 // directional light and the ambient colour, line renderers, world- and screen-space canvases, and the
 // full-screen passes (the fade), all seen from the main camera. One shader program serves everything;
-// GPU copies of meshes and textures are made lazily and refreshed when their version changes.
+// GPU copies of meshes and textures are made lazily and refreshed when their version changes. Skinned
+// meshes are posed on the CPU into a copy per renderer, re-uploaded only on frames where a bone moved.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -125,6 +126,17 @@ struct GpuMesh {
     std::vector<std::pair<GLsizei, GLsizei>> subMeshes; // first index, count
 };
 
+// A skinned renderer's posed copy and its own buffers, kept from frame to frame. `gpu.ref`/`gpu.version`
+// follow the shared mesh, whose triangles the copy keeps.
+struct GpuSkin {
+    Ref<SkinnedMeshRenderer> ref;
+    Mesh posed;
+    GpuMesh gpu;
+    uint64_t poseKey = 0;   // sum of the bones' and the renderer's world versions at the last bake
+    uint64_t frame = ~uint64_t{0};
+    size_t vboBytes = 0;
+};
+
 struct GpuTexture {
     GLuint id = 0;
     uint64_t version = 0;
@@ -137,6 +149,7 @@ public:
     ~GLRenderer() override {
         if (!program_) return;
         for (auto& [k, m] : meshes_) Free(m);
+        for (auto& [k, sk] : skins_) Free(sk.gpu);
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
         glDeleteTextures(1, &atlas_.id);
@@ -306,18 +319,21 @@ private:
                     if (pass == 1) DrawLine(*static_cast<LineRenderer*>(r));
                     continue;
                 }
-                Mesh* mesh = r->kind() == RendererKind::Mesh
-                                 ? static_cast<MeshRenderer*>(r)->mesh()
-                                 : static_cast<SkinnedMeshRenderer*>(r)->sharedMesh(); // drawn in its bind pose
-                if (!mesh) continue;
-                GpuMesh& g = MeshFor(*mesh);
-                if (g.subMeshes.empty()) continue;
+                GpuMesh* gm = nullptr;
+                if (r->kind() == RendererKind::Mesh) {
+                    if (Mesh* mesh = static_cast<MeshRenderer*>(r)->mesh()) gm = &MeshFor(*mesh);
+                } else {
+                    gm = SkinFor(*static_cast<SkinnedMeshRenderer*>(r));
+                }
+                if (!gm || gm->subMeshes.empty()) continue;
+                const GpuMesh& g = *gm;
                 bool transformSet = false;
                 for (size_t i = 0; i < g.subMeshes.size(); ++i) {
                     if (g.subMeshes[i].second == 0) continue;
                     Surface s = SurfaceOf(*r, static_cast<int>(i));
                     if ((s.blend || s.color.a < 1.0f) != (pass == 1)) continue;
                     if (!transformSet) {
+                        // A posed copy is in its renderer's space too.
                         SetTransform(r->transform()->localToWorldMatrix());
                         glBindVertexArray(g.vao);
                         transformSet = true;
@@ -479,40 +495,93 @@ private:
     GpuMesh& MeshFor(Mesh& mesh) {
         GpuMesh& g = meshes_[&mesh];
         if (g.vao && g.version == mesh.version() && g.ref.get() == &mesh) return g;
-        if (!g.vao) {
-            glGenVertexArrays(1, &g.vao);
-            glGenBuffers(1, &g.vbo);
-            glGenBuffers(1, &g.ebo);
-            glBindVertexArray(g.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-            VertexLayout();
-        }
+        if (!g.vao) MakeBuffers(g);
         g.ref = Ref<Mesh>(&mesh);
         g.version = mesh.version();
+        FillVertices(mesh);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(Vertex)), staging_.data(),
+                     GL_STATIC_DRAW);
+        UploadTriangles(g, mesh);
+        return g;
+    }
+
+    // The renderer's mesh in its current pose. Baked once a frame (both passes draw the same copy) and only
+    // when a bone or the renderer moved since the last bake; the copy, the staging vertices and the GL
+    // buffers are reused, so a steady frame makes no new storage here.
+    GpuMesh* SkinFor(SkinnedMeshRenderer& r) {
+        Mesh* src = r.sharedMesh();
+        if (!src) return nullptr;
+        GpuSkin& sk = skins_[&r];
+        if (sk.ref.get() != &r) { // a new renderer where a dead one was
+            sk.ref = Ref<SkinnedMeshRenderer>(&r);
+            sk.gpu.ref.Reset();
+        }
+        if (sk.frame == frame_) return &sk.gpu;
+        sk.frame = frame_;
+        GpuMesh& g = sk.gpu;
+        if (!g.vao) MakeBuffers(g);
+        const bool newMesh = g.ref.get() != src || g.version != src->version();
+        uint64_t key = r.transform()->worldVersion();
+        for (const Ref<Transform>& b : r.bones())
+            if (Transform* t = b.get()) key += t->worldVersion();
+        if (!newMesh && key == sk.poseKey) return &g;
+        sk.poseKey = key;
+        r.BakeMesh(sk.posed);
+        FillVertices(sk.posed);
+        const size_t bytes = staging_.size() * sizeof(Vertex);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        if (bytes != sk.vboBytes) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), staging_.data(), GL_DYNAMIC_DRAW);
+            sk.vboBytes = bytes;
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
+        }
+        if (newMesh) {
+            g.ref = Ref<Mesh>(src);
+            g.version = src->version();
+            UploadTriangles(g, *src);
+        }
+        return &g;
+    }
+
+    static void MakeBuffers(GpuMesh& g) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        VertexLayout();
+    }
+
+    // The mesh's vertices in the shared layout, into the reused staging list.
+    void FillVertices(const Mesh& mesh) {
         const auto& pos = mesh.vertices();
         const auto& nor = mesh.normals();
         const auto& uv = mesh.uv();
         const auto& col = mesh.colors();
-        std::vector<Vertex> verts(pos.size());
+        staging_.resize(pos.size());
         for (size_t i = 0; i < pos.size(); ++i)
-            verts[i] = MakeVertex(pos[i], uv.size() == pos.size() ? uv[i] : Vector2::zero(),
-                                  col.size() == pos.size() ? col[i] : Color::white(),
-                                  nor.size() == pos.size() ? nor[i] : Vector3::up());
-        std::vector<GLuint> indices;
+            staging_[i] = MakeVertex(pos[i], uv.size() == pos.size() ? uv[i] : Vector2::zero(),
+                                     col.size() == pos.size() ? col[i] : Color::white(),
+                                     nor.size() == pos.size() ? nor[i] : Vector3::up());
+    }
+
+    // All sub-meshes' triangles into the element buffer of `g` (its vertex array bound).
+    void UploadTriangles(GpuMesh& g, const Mesh& mesh) {
+        indices_.clear();
         g.subMeshes.clear();
         for (int s = 0; s < mesh.subMeshCount(); ++s) {
             const auto& tris = mesh.GetTriangles(s);
-            g.subMeshes.emplace_back(static_cast<GLsizei>(indices.size()), static_cast<GLsizei>(tris.size()));
-            indices.insert(indices.end(), tris.begin(), tris.end());
+            g.subMeshes.emplace_back(static_cast<GLsizei>(indices_.size()), static_cast<GLsizei>(tris.size()));
+            indices_.insert(indices_.end(), tris.begin(), tris.end());
         }
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
-                     GL_STATIC_DRAW);
-        return g;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
+                     indices_.data(), GL_STATIC_DRAW);
     }
 
     static void Upload(GLuint id, int w, int h, const void* rgba, bool nearest, bool mips, GLint wrap) {
@@ -583,6 +652,11 @@ private:
             Free(it->second);
             it = meshes_.erase(it);
         }
+        for (auto it = skins_.begin(); it != skins_.end();) {
+            if (it->second.ref) { ++it; continue; }
+            Free(it->second.gpu);
+            it = skins_.erase(it);
+        }
         for (auto it = textures_.begin(); it != textures_.end();) {
             if (it->second.ref) { ++it; continue; }
             glDeleteTextures(1, &it->second.id);
@@ -598,6 +672,7 @@ private:
     Matrix4x4 viewProj_ = Matrix4x4::identity();
     Vector3 cameraPos_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const SkinnedMeshRenderer*, GpuSkin> skins_;
     std::unordered_map<const void*, GpuTexture> textures_;
     std::vector<Renderer*> drawable_;
     std::vector<Canvas*> canvases_;
@@ -605,6 +680,8 @@ private:
     std::vector<UiQuad> quads_;
     std::vector<FullScreenPass*> passes_;
     std::vector<Vertex> geometry_;
+    std::vector<Vertex> staging_;  // mesh vertices on their way to a buffer
+    std::vector<GLuint> indices_;
     uint64_t frame_ = 0;
     bool warnedPassMaterial_ = false;
 };

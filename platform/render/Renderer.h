@@ -60,6 +60,9 @@ public:
     void SetReflectionProbes(bool on) { reflectionProbes_ = on; }
     bool motionVectors() const { return motionVectors_; }
     void SetMotionVectors(bool on) { motionVectors_ = on; }
+    // Whether occlusion culling may skip this renderer while it moves (crowds switch it on for their models).
+    bool allowOcclusionWhenDynamic() const { return allowOcclusionWhenDynamic_; }
+    void SetAllowOcclusionWhenDynamic(bool on) { allowOcclusionWhenDynamic_ = on; }
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int o) { sortingOrder_ = o; }
 
@@ -88,6 +91,7 @@ private:
     bool lightProbes_ = true;
     bool reflectionProbes_ = true;
     bool motionVectors_ = true;
+    bool allowOcclusionWhenDynamic_ = true;
     int sortingOrder_ = 0;
     RenderWorld* world_ = nullptr;
     int worldIndex_ = -1;

@@ -158,6 +158,11 @@ void Engine::RootsChanged(GameObject* go, bool isRoot) {
 void Engine::RegisterComponent(Component* c) {
     c->engineIndex_ = static_cast<int32_t>(components_.size());
     components_.push_back(c);
+    // Only components that take frame calls are walked every fixed step and frame.
+    if (c->wantsFrameCalls()) {
+        c->frameIndex_ = static_cast<int32_t>(frameComponents_.size());
+        frameComponents_.push_back(c);
+    }
 }
 
 void Engine::ActivateComponent(Component* c) {
@@ -266,11 +271,7 @@ void Engine::DestroyComponent(Component* c) {
         c->OnDisable();
     }
     if (c->awoken_) c->OnDestroy();
-    if (c->engineIndex_ >= 0 && c->engineIndex_ < static_cast<int32_t>(components_.size()) &&
-        components_[c->engineIndex_] == c) {
-        components_[c->engineIndex_] = nullptr;
-        componentsDirty_ = true;
-    }
+    Unlist(c);
     auto& list = go->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     if (it != list.end()) {
@@ -312,12 +313,7 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* g = *it;
-        for (auto& c : g->components_) {
-            if (c->engineIndex_ >= 0 && c->engineIndex_ < static_cast<int32_t>(components_.size()) &&
-                components_[c->engineIndex_] == c.get()) {
-                components_[c->engineIndex_] = nullptr;
-            }
-        }
+        for (auto& c : g->components_) Unlist(c.get());
         componentsDirty_ = true;
         std::erase(roots_, g);
         int32_t idx = g->engineIndex_;
@@ -364,6 +360,19 @@ void Engine::ProcessDestroyQueue(bool all) {
     CompactComponents();
 }
 
+void Engine::Unlist(Component* c) {
+    if (c->engineIndex_ >= 0 && c->engineIndex_ < static_cast<int32_t>(components_.size()) &&
+        components_[c->engineIndex_] == c) {
+        components_[c->engineIndex_] = nullptr;
+        componentsDirty_ = true;
+    }
+    if (c->frameIndex_ >= 0 && c->frameIndex_ < static_cast<int32_t>(frameComponents_.size()) &&
+        frameComponents_[c->frameIndex_] == c) {
+        frameComponents_[c->frameIndex_] = nullptr;
+        componentsDirty_ = true;
+    }
+}
+
 void Engine::CompactComponents() {
     if (!componentsDirty_) return;
     componentsDirty_ = false;
@@ -375,6 +384,14 @@ void Engine::CompactComponents() {
         }
     }
     components_.resize(w);
+    size_t fw = 0;
+    for (size_t r = 0; r < frameComponents_.size(); ++r) {
+        if (frameComponents_[r]) {
+            frameComponents_[r]->frameIndex_ = static_cast<int32_t>(fw);
+            frameComponents_[fw++] = frameComponents_[r];
+        }
+    }
+    frameComponents_.resize(fw);
     size_t ow = 0;
     for (size_t r = 0; r < objects_.size(); ++r) {
         if (objects_[r]) {
@@ -403,9 +420,9 @@ void Engine::RunPendingStarts() {
 }
 
 void Engine::CallOnAll(void (Component::*fn)()) {
-    const size_t n = components_.size();
+    const size_t n = frameComponents_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = frameComponents_[i];
         if (!c || !c->started_ || !c->enabled_ || !c->alive()) continue;
         if (!c->gameObject_->activeInHierarchy()) continue;
         (c->*fn)();

@@ -131,11 +131,13 @@ private:
     void DestroyGameObjectTree(GameObject* go);
     void DestroyComponent(Component* c);
     void CompactComponents();
+    void Unlist(Component* c);
     void CallOnAll(void (Component::*fn)());
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;
+    std::vector<Component*> frameComponents_;
     std::vector<Component*> pendingStart_;
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<Object>> assets_;

@@ -69,7 +69,8 @@ public:
     // Called by the engine when the object's transform parent changes.
     virtual void OnTransformParentChanged() {}
 
-    // True for components that receive frame calls (everything but transforms and plain data components).
+    // False for components that override none of FixedUpdate, Update and LateUpdate (transforms, plain data,
+    // renderers, colliders): the engine then leaves them out of its per-frame walk. Read once, when added.
     virtual bool wantsFrameCalls() const { return true; }
 
 private:
@@ -81,6 +82,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false; // OnEnable delivered and OnDisable not yet
     int32_t engineIndex_ = -1;
+    int32_t frameIndex_ = -1;
 };
 
 class Transform final : public Component {

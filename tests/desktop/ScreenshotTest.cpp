@@ -1,10 +1,12 @@
 // Starts the real program under a virtual X server with Mesa's software renderer, on the small desktop test
-// scene, and checks its screenshot: the panel in the middle of the view is drawn, with its text on it.
+// scene, and checks its screenshots: the panel in the middle of the view is drawn with its text on it, and
+// the two humanoids beside it are drawn posed by their animation (their limbs move between two shots).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,45 +17,94 @@
 namespace jv {
 namespace {
 
-class DesktopTest : public test::EngineTest {};
+constexpr int kWidth = 1280, kHeight = 720;
+
+bool Near(Color32 a, Color32 b) { return std::abs(a.r - b.r) < 6 && std::abs(a.g - b.g) < 6 && std::abs(a.b - b.b) < 6; }
+
+// A screen rectangle in image rows from the top, as the screenshot file is viewed.
+struct Area {
+    int x0, x1, top, bottom;
+};
+
+// Calls `f` on every other pixel of the area (x, and y counted from the bottom as the texture stores it).
+void ForEachPixel(const Area& a, const std::function<void(int, int)>& f) {
+    for (int y = kHeight - a.bottom; y < kHeight - a.top; y += 2)
+        for (int x = a.x0; x < a.x1; x += 2) f(x, y);
+}
+
+class DesktopTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    }
+
+    // Runs the desktop test scene for `seconds` and loads its screenshot into `image`.
+    void Shoot(const std::string& seconds, Texture2D& image) {
+        const std::filesystem::path shot = dataDir.path() / ("shot-" + seconds + ".png");
+        const std::filesystem::path out = dataDir.path() / "out.txt";
+        // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
+        // count them as the program's leaks.
+        const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 45 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene DesktopTest --seconds " + seconds +
+                                " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() + " > " +
+                                out.string() + " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        std::ifstream log(out);
+        const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rc, 0) << output;
+        std::ifstream f(shot, std::ios::binary);
+        ASSERT_TRUE(f) << "no screenshot; program said:\n" << output;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(image.LoadImage(bytes));
+        ASSERT_EQ(image.width(), kWidth);
+        ASSERT_EQ(image.height(), kHeight);
+    }
+
+    // The scene clears to (0.1, 0.1, 0.12); its lit ground is this green.
+    const Color32 clear{26, 26, 31, 255};
+    const Color32 ground{75, 139, 78, 255};
+};
 
 TEST_F(DesktopTest, WindowShowsThePanelWithText) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const std::filesystem::path shot = dataDir.path() / "shot.png";
-    // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
-    // count them as the program's leaks.
-    const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 45 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                            std::string(JV_BINARY_DIR) + "/app/jorvane --scene DesktopTest --seconds 1.5" +
-                            " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() +
-                            " > " + (dataDir.path() / "out.txt").string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream log(dataDir.path() / "out.txt");
-    const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << output;
-
-    std::ifstream f(shot, std::ios::binary);
-    ASSERT_TRUE(f) << "no screenshot; program said:\n" << output;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     Texture2D image(1, 1);
-    ASSERT_TRUE(image.LoadImage(bytes));
-    ASSERT_EQ(image.width(), 1280);
-    ASSERT_EQ(image.height(), 720);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.5", image));
 
-    // The scene clears to (0.1, 0.1, 0.12); the panel plate is dark blue and its text white. The middle
-    // fifth of the view lies on the panel.
-    const Color32 clear(26, 26, 31, 255);
+    // The panel plate is dark blue and its text white. The middle fifth of the view lies on the panel.
     int plate = 0, bright = 0, cleared = 0, total = 0;
-    for (int y = 720 * 2 / 5; y < 720 * 3 / 5; y += 2)
-        for (int x = 1280 * 2 / 5; x < 1280 * 3 / 5; x += 2) {
-            const Color32 c = image.GetPixel32(x, y);
-            ++total;
-            if (std::abs(c.r - clear.r) < 6 && std::abs(c.g - clear.g) < 6 && std::abs(c.b - clear.b) < 6) ++cleared;
-            if (c.b > 90 && c.r < 60) ++plate;
-            if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
-        }
+    ForEachPixel({kWidth * 2 / 5, kWidth * 3 / 5, kHeight * 2 / 5, kHeight * 3 / 5}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        ++total;
+        if (Near(c, clear)) ++cleared;
+        if (c.b > 90 && c.r < 60) ++plate;
+        if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    });
     EXPECT_EQ(cleared, 0) << "the panel's pixels are the clear colour";
     EXPECT_GT(plate, total / 4) << "the plate is not drawn";
     EXPECT_GT(bright, total / 50) << "the text is not drawn";
+}
+
+TEST_F(DesktopTest, HumanoidsAreDrawnAndMove) {
+    Texture2D early(1, 1), late(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", early));
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.3", late));
+
+    // Where the scene puts the running coach (left of the panel) and the walking citizen (right of the box).
+    const struct {
+        const char* who;
+        Area area;
+    } cases[] = {{"coach", {255, 380, 325, 660}}, {"citizen", {1040, 1140, 310, 620}}};
+    for (const auto& c : cases) {
+        int figure = 0, moved = 0, total = 0;
+        ForEachPixel(c.area, [&](int x, int y) {
+            const Color32 a = early.GetPixel32(x, y), b = late.GetPixel32(x, y);
+            ++total;
+            if (!Near(a, clear) && !Near(a, ground)) ++figure;
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++moved;
+        });
+        EXPECT_GT(figure, total / 5) << c.who << " is not drawn";
+        EXPECT_GT(moved, total / 20) << c.who << " stands still between the two shots";
+    }
 }
 
 } // namespace

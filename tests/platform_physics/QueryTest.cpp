@@ -216,6 +216,31 @@ TEST_F(QueryTest, ThePenetrationOfTwoBoxesIsTheSmallestSeparation) {
     EXPECT_NEAR(dir.x, 1.0f, 1e-3f);
 }
 
+// The coach's push-out: its upright capsule against a box wall and a mesh wall (a quad facing -x at x = 1),
+// posed 0.2 m into them; the way out points back along -x.
+TEST_F(QueryTest, ACapsulePenetratingAWallIsPushedBackOut) {
+    GameObject* coach = GameObject::Create("Coach");
+    auto* capsule = coach->AddComponent<CapsuleCollider>();
+    capsule->SetCenter({0, 0.95f, 0});
+    capsule->SetRadius(0.48f);
+    capsule->SetHeight(1.9f);
+    GameObject* quad = GameObject::Create("MeshWall");
+    auto* mesh = quad->AddComponent<MeshCollider>();
+    mesh->SetMesh({{1, 0, -5}, {1, 0, 5}, {1, 4, 5}, {1, 4, -5}}, {0, 1, 2, 0, 2, 3});
+    const Vector3 into(1.0f - 0.48f + 0.2f, 0, 0); // capsule surface 0.2 m past x = 1
+    for (const Collider* wall : {static_cast<const Collider*>(bldgA), static_cast<const Collider*>(mesh)}) {
+        SCOPED_TRACE(wall->gameObject()->name());
+        Vector3 dir;
+        float depth;
+        ASSERT_TRUE(Physics::ComputePenetration(capsule, into, Quaternion::identity(), wall,
+                                                wall->transform()->position(), Quaternion::identity(), dir, depth));
+        EXPECT_NEAR(depth, 0.2f, 2e-3f);
+        EXPECT_NEAR(dir.x, -1.0f, 1e-3f);
+        EXPECT_FALSE(Physics::ComputePenetration(capsule, into - Vector3(0.25f, 0, 0), Quaternion::identity(), wall,
+                                                 wall->transform()->position(), Quaternion::identity(), dir, depth));
+    }
+}
+
 TEST_F(QueryTest, MovingSwitchingDestroyingAndReparentingUpdateTheWorld) {
     auto ballAt = [](Vector3 p) {
         RaycastHit hit;
