@@ -79,6 +79,7 @@ TEST(CityLayout, ValidationCatchesBrokenCities) {
         {"start spot across the street", [](CityLayout& c) { c.startSpots[0].rotationY += 90.0f; }},
         {"reserved word in a building name", [](CityLayout& c) { c.buildings[1].name = "Bldg_Floor_1"; }},
         {"node in the road", [](CityLayout& c) { c.nodes[0].position.x -= 3.0f; }},
+        {"node facing across the street", [](CityLayout& c) { c.nodes[2].yaw += 90.0f; }},
     };
     for (auto& k : cases) {
         CityLayout c = GenerateCity(CityParams::Small());

@@ -50,6 +50,8 @@ TEST_F(CitySceneTest, RigObjectsAreFoundByTheNamesTheGameUses) {
     EXPECT_EQ(rig->layer(), LayerMask::NameToLayer("Player"));
     for (const char* l : {"Default", "Buildings", "People", "Player"}) EXPECT_GE(LayerMask::NameToLayer(l), 0) << l;
     EXPECT_NE(LayerMask::NameToLayer("Player"), LayerMask::NameToLayer("Default"));
+    // Cars (on "Default") must not shove citizens about.
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(LayerMask::NameToLayer("Default"), LayerMask::NameToLayer("People")));
 
     for (const char* n : {"TrackingSpace", "CenterEyeAnchor", "LeftControllerAnchor", "RightControllerAnchor",
                           "RightHandAnchor", "PedestrianNodes", "CarContainer"})
@@ -82,6 +84,14 @@ TEST_F(CitySceneTest, RigObjectsAreFoundByTheNamesTheGameUses) {
     }
     EXPECT_EQ(left, 1);
     EXPECT_EQ(right, 1);
+    // The hand-material set-up finds the two hands by their exact names.
+    for (auto [n, side] : {std::pair{"[BuildingBlock] Hand Tracking left", Handedness::Left},
+                           std::pair{"[BuildingBlock] Hand Tracking right", Handedness::Right}}) {
+        GameObject* h = GameObject::Find(n);
+        ASSERT_NE(h, nullptr) << n;
+        ASSERT_NE(h->GetComponent<XRHand>(), nullptr) << n;
+        EXPECT_EQ(h->GetComponent<XRHand>()->handType, side) << n;
+    }
     // The band object on the left wrist: a name containing "smartband" once lower-cased and rid of "_".
     Transform* band = GameObject::Find("LeftHandAnchor")->transform()->FindDeep("Smartband");
     ASSERT_NE(band, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "platform/anim/PlayableGraph.h"
@@ -114,9 +115,13 @@ TEST_F(HumanoidTest, CitizensCarryTheNamedSlotsAndStates) {
         EXPECT_NE(slots[4]->name().find("Hair"), std::string::npos);
         EXPECT_TRUE(slots[4]->HasProperty("_Color"));
 
-        const bool kid = model.name.find("Kid") != std::string::npos;
-        EXPECT_EQ(model.name.find("kid") != std::string::npos, false);
-        EXPECT_EQ(kid, model.child);
+        // The crowd reads the child flag and the voice from the lower-cased name ("Skid" would be a child).
+        std::string low = model.name;
+        for (char& ch : low) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto has = [&](const char* w) { return low.find(w) != std::string::npos; };
+        EXPECT_EQ(has("child") || has("kid"), model.child);
+        const bool femaleVoice = !has("boy") && (has("girl") || has("_f_") || has("female") || has("granny"));
+        EXPECT_EQ(femaleVoice, model.female);
 
         auto* a = m->GetComponent<Animator>();
         ASSERT_TRUE(a && a->isHuman());

@@ -110,6 +110,15 @@ std::vector<std::string> CityLayout::Validate() const {
                 fail(At(("building " + b.name + " within 1.5 m of node").c_str(), nd.position));
         });
         if (nd.links.size() < 2 || nd.links.size() > 32) fail(At("node without two to 32 sidewalk links", nd.position));
+        // A walker set down on the node takes its rotation and picks its next node from that heading.
+        const float yr = nd.yaw * Mathf::Deg2Rad;
+        const Vector3 facing{std::sin(yr), 0.0f, std::cos(yr)};
+        const bool facesLink = std::any_of(nd.links.begin(), nd.links.end(), [&](int to) {
+            Vector3 d = nodes[static_cast<size_t>(to)].position - nd.position;
+            d.y = 0.0f;
+            return d.sqrMagnitude() > 1e-6f && Vector3::Dot(d.normalized(), facing) > 0.9998f;
+        });
+        if (!facesLink) fail(At("node not facing along a sidewalk link", nd.position));
         for (int c : nd.crossings) {
             const auto& back = nodes[static_cast<size_t>(c)].crossings;
             if (std::find(back.begin(), back.end(), k) == back.end()) fail(At("crossing without its way back", nd.position));

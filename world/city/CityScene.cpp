@@ -6,6 +6,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/path/SplinePath.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -92,6 +93,9 @@ void CityScene::DefineLayers() {
 
 CityMap* CityScene::Build(const city::CityParams& params) {
     DefineLayers();
+    // Cars drive on "Default"; a citizen stepping into one must not be shoved (nor stop it by contact:
+    // the driver waits for what stands in its lane on its own).
+    Physics::IgnoreLayerCollision(city_layers::Default, city_layers::People);
     auto layout = std::make_shared<const city::CityLayout>(city::GenerateCity(params));
     const city::CityLayout& c = *layout;
 

@@ -5,13 +5,15 @@
 //       "CenterEyeAnchor"        main camera (tag "MainCamera"), audio listener; 1.65 m up at rest
 //       "LeftControllerAnchor"   > "[BuildingBlock] Controller Tracking Left"
 //       "RightControllerAnchor"  > "[BuildingBlock] Controller Tracking Right"
-//       "LeftHandAnchor"         > "[BuildingBlock] Hand Tracking Left" (XRHand, XRHandSkeleton), "Smartband"
-//       "RightHandAnchor"        > "[BuildingBlock] Hand Tracking Right" (XRHand, XRHandSkeleton)
+//       "LeftHandAnchor"         > "[BuildingBlock] Hand Tracking left" (XRHand, XRHandSkeleton), "Smartband"
+//       "RightHandAnchor"        > "[BuildingBlock] Hand Tracking right" (XRHand, XRHandSkeleton)
 // The simulated headset moves the anchors every frame.
 #include "platform/scene/GameObject.h"
 
 namespace jv {
 
+// The tracked hands keep the side word in lower case: the hand-material set-up finds them by exact name,
+// while the watch matches the lower-cased name ("left", "right", "buildingblock").
 struct PlayerRigNames {
     static constexpr const char* Root = "PlayerRig";
     static constexpr const char* TrackingSpace = "TrackingSpace";
@@ -22,8 +24,8 @@ struct PlayerRigNames {
     static constexpr const char* RightHand = "RightHandAnchor";
     static constexpr const char* LeftControllerModel = "[BuildingBlock] Controller Tracking Left";
     static constexpr const char* RightControllerModel = "[BuildingBlock] Controller Tracking Right";
-    static constexpr const char* LeftTrackedHand = "[BuildingBlock] Hand Tracking Left";
-    static constexpr const char* RightTrackedHand = "[BuildingBlock] Hand Tracking Right";
+    static constexpr const char* LeftTrackedHand = "[BuildingBlock] Hand Tracking left";
+    static constexpr const char* RightTrackedHand = "[BuildingBlock] Hand Tracking right";
     static constexpr const char* Band = "Smartband";
 };
 
