@@ -242,7 +242,16 @@ void Engine::MarkForDestroy(Object* o, float delay) {
         o->MarkDead();
     }
     o->OnMarkedDestroyed();
+    o->queued_ = true;
     destroyQueue_.push_back({o, -1.0, nullptr});
+}
+
+// An object freed by other means (its owner destroyed at once) must leave no entry behind to be read later.
+void Engine::ForgetQueued(Object* o) {
+    if (!o->queued_) return;
+    o->queued_ = false;
+    for (auto& d : destroyQueue_)
+        if (d.obj == o && d.at < 0.0) d.obj = nullptr;
 }
 
 void Engine::DestroyNow(Object* o) {
@@ -252,6 +261,7 @@ void Engine::DestroyNow(Object* o) {
     for (size_t i = 0; i < destroyQueue_.size(); ++i) {
         if (destroyQueue_[i].obj == o && destroyQueue_[i].at < 0.0) {
             destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
+            o->queued_ = false;
             if (auto* go = dynamic_cast<GameObject*>(o)) {
                 DestroyGameObjectTree(go);
             } else if (auto* c = dynamic_cast<Component*>(o)) {
@@ -272,6 +282,7 @@ void Engine::DestroyComponent(Component* c) {
     }
     if (c->awoken_) c->OnDestroy();
     Unlist(c);
+    ForgetQueued(c);
     auto& list = go->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     if (it != list.end()) {
@@ -313,7 +324,11 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* g = *it;
-        for (auto& c : g->components_) Unlist(c.get());
+        for (auto& c : g->components_) {
+            Unlist(c.get());
+            ForgetQueued(c.get());
+        }
+        ForgetQueued(g);
         componentsDirty_ = true;
         std::erase(roots_, g);
         int32_t idx = g->engineIndex_;
@@ -324,28 +339,26 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
 }
 
 void Engine::ProcessDestroyQueue(bool all) {
-    // Destruction can queue more destruction (OnDestroy destroying other objects): loop until quiet.
+    // Destruction can queue more destruction (OnDestroy destroying other objects): loop until quiet. Entries
+    // are taken one at a time from the queue itself, so that freeing an object can still clear the entries
+    // of its parts that are waiting behind it.
     for (int guard = 0; guard < 64; ++guard) {
         bool any = false;
-        std::vector<PendingDestroy> now;
         for (size_t i = 0; i < destroyQueue_.size();) {
-            auto& d = destroyQueue_[i];
-            if (d.at < 0.0 || all || d.at <= time) {
-                now.push_back(d);
-                destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
-            } else {
+            PendingDestroy d = destroyQueue_[i];
+            if (!(d.at < 0.0 || all || d.at <= time)) {
                 ++i;
-            }
-        }
-        for (auto& d : now) {
-            if (d.at >= 0.0) {
-                // A delayed destroy whose time has come: it may already be gone.
-                if (!d.alive || !*d.alive) continue;
-                MarkForDestroy(d.obj, 0.0f);
-                any = true;
                 continue;
             }
+            destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
+            if (!d.obj) continue; // freed with its owner
             any = true;
+            if (d.at >= 0.0) {
+                // A delayed destroy whose time has come: it may already be gone.
+                if (d.alive && *d.alive) MarkForDestroy(d.obj, 0.0f);
+                continue;
+            }
+            d.obj->queued_ = false;
             if (auto* go = dynamic_cast<GameObject*>(d.obj)) {
                 DestroyGameObjectTree(go);
             } else if (auto* c = dynamic_cast<Component*>(d.obj)) {

@@ -130,6 +130,7 @@ private:
     void ProcessDestroyQueue(bool all);
     void DestroyGameObjectTree(GameObject* go);
     void DestroyComponent(Component* c);
+    void ForgetQueued(Object* o);
     void CompactComponents();
     void Unlist(Component* c);
     void CallOnAll(void (Component::*fn)());

@@ -37,6 +37,7 @@ private:
     std::string name_;
     uint64_t id_;
     std::shared_ptr<bool> alive_;
+    bool queued_ = false; // has an entry in the engine's destroy queue
 };
 
 // A checked handle: reads as null once its object is destroyed. Copying never allocates.
