@@ -196,6 +196,8 @@ void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
     for (auto& c : go->components_)
         if (c.get() != go->transform_) comps.push_back(c.get());
     for (Component* c : comps) {
+        // A callback that flipped the object again has already walked it the other way.
+        if (go->activeInHierarchy() != nowActive) return;
         if (!c->alive()) continue;
         if (nowActive) {
             ActivateComponent(c);
@@ -209,6 +211,7 @@ void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
     }
     std::vector<Transform*> kids = go->transform_->children();
     for (Transform* t : kids) {
+        if (go->activeInHierarchy() != nowActive) return;
         GameObject* child = t->gameObject();
         if (child->alive() && child->activeSelf_) OnHierarchyActiveChanged(child, nowActive);
     }

@@ -66,5 +66,28 @@ TEST_F(ReentrancyTest, ImmediateDestroyOfAnOwnerAfterAQueuedDestroyOfItsPart) {
     EXPECT_TRUE(engine->rootObjects().empty());
 }
 
+TEST_F(ReentrancyTest, SwitchingOffInsideOnEnableStopsTheActivation) {
+    auto* go = GameObject::Create("A");
+    auto* kid = GameObject::Create("Kid");
+    kid->transform()->SetParent(go->transform());
+    auto* first = go->AddComponent<Hooked>();
+    auto* second = go->AddComponent<Hooked>();
+    auto* kidHook = kid->AddComponent<Hooked>();
+    go->SetActive(false);
+    first->onEnable = [](Hooked* h) { h->gameObject()->SetActive(false); };
+    go->SetActive(true);
+    EXPECT_FALSE(go->activeInHierarchy());
+    // Nothing on the switched-off object may be left enabled.
+    EXPECT_FALSE(first->enabledNow());
+    EXPECT_FALSE(second->enabledNow());
+    EXPECT_FALSE(kidHook->enabledNow());
+    // And switching back on delivers the enables it owes.
+    first->onEnable = nullptr;
+    go->SetActive(true);
+    EXPECT_TRUE(first->enabledNow());
+    EXPECT_TRUE(second->enabledNow());
+    EXPECT_TRUE(kidHook->enabledNow());
+}
+
 } // namespace
 } // namespace jv
