@@ -299,10 +299,22 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
     if (go->destroyed_) return;
     std::vector<GameObject*> tree;
     detail::CollectChildren(go->transform_, true, true, tree);
-    for (GameObject* g : tree) g->destroyed_ = true;
     for (GameObject* g : tree) {
-        for (auto& c : g->components_) {
-            if (c.get() == g->transform_) continue;
+        g->destroyed_ = true;
+        // Parented under the tree after it was marked: it dies with it, so it stops the same way first.
+        if (g->alive()) {
+            for (auto& c : g->components_) {
+                StopRoutinesOf(c.get());
+                c->MarkDead();
+            }
+            g->MarkDead();
+        }
+    }
+    // Index loops: the callbacks may add components to their own objects.
+    for (GameObject* g : tree) {
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c == g->transform_) continue;
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
                 c->OnDisable();
@@ -310,20 +322,33 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
         }
     }
     for (GameObject* g : tree) {
-        for (auto& c : g->components_) {
-            if (c.get() == g->transform_) continue;
-            if (c->awoken_) c->OnDestroy();
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c != g->transform_ && c->awoken_) c->OnDestroy();
         }
     }
     for (auto* s : systems_)
         for (GameObject* g : tree) s->OnObjectDestroyed(g);
-    // Detach the tree from its parent, then free leaves first.
+    // Detach the tree from its parent. The callbacks may have moved members out to live objects, or live
+    // objects in: cut every link between the tree and the living before anything is freed.
     Transform* t = go->transform_;
     if (t->parent_) {
         std::erase(t->parent_->children_, t);
         t->parent_ = nullptr;
-    } else {
-        std::erase(roots_, go);
+    }
+    for (GameObject* g : tree) {
+        Transform* gt = g->transform_;
+        if (gt->parent_ && !gt->parent_->gameObject()->destroyed_) {
+            std::erase(gt->parent_->children_, gt);
+            gt->parent_ = nullptr;
+        }
+        for (Transform* c : gt->children_) {
+            if (c->gameObject()->destroyed_) continue;
+            c->parent_ = nullptr;
+            RootsChanged(c->gameObject(), true);
+            c->MarkDirty();
+        }
+        std::erase_if(gt->children_, [](Transform* c) { return !c->gameObject()->destroyed_; });
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* g = *it;
@@ -333,7 +358,7 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
         }
         ForgetQueued(g);
         componentsDirty_ = true;
-        std::erase(roots_, g);
+        if (!g->transform_->parent_) std::erase(roots_, g);
         int32_t idx = g->engineIndex_;
         if (idx >= 0 && idx < static_cast<int32_t>(objects_.size()) && objects_[idx].get() == g) {
             objects_[idx].reset();

@@ -335,7 +335,8 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
         }
     }
     MarkDirty();
-    for (auto& c : go->components_) c->OnTransformParentChanged();
+    // By index: a handler may add components.
+    for (size_t i = 0; i < go->components_.size(); ++i) go->components_[i]->OnTransformParentChanged();
     const bool nowActive = go->activeInHierarchy();
     if (wasActive != nowActive) e.OnHierarchyActiveChanged(go, nowActive);
 }

@@ -89,5 +89,69 @@ TEST_F(ReentrancyTest, SwitchingOffInsideOnEnableStopsTheActivation) {
     EXPECT_TRUE(kidHook->enabledNow());
 }
 
+TEST_F(ReentrancyTest, ReparentingOutOfADyingTreeLeavesNoDanglingChild) {
+    auto* keep = GameObject::Create("Keep");
+    auto* dying = GameObject::Create("Dying");
+    auto* kid = GameObject::Create("Kid");
+    kid->transform()->SetParent(dying->transform());
+    // A pooled item returning itself to its pool when switched off.
+    kid->AddComponent<Hooked>()->onDisable = [keep](Hooked* h) { h->transform()->SetParent(keep->transform()); };
+    Object::Destroy(dying);
+    Frames(1);
+    EXPECT_EQ(keep->transform()->childCount(), 0);
+    Frames(1);
+}
+
+TEST_F(ReentrancyTest, ReparentingALiveObjectIntoADyingTreeKeepsItValid) {
+    auto* live = GameObject::Create("Live");
+    auto* dying = GameObject::Create("Dying");
+    dying->AddComponent<Hooked>()->onDestroy = [live](Hooked* h) { live->transform()->SetParent(h->transform()); };
+    Ref<GameObject> ref(live);
+    Object::Destroy(dying);
+    Frames(1);
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(live->transform()->parent(), nullptr);
+    EXPECT_EQ(engine->rootObjects().size(), 1u);
+    live->transform()->SetPosition({1, 2, 3});
+    EXPECT_EQ(live->transform()->position(), Vector3(1, 2, 3));
+}
+
+TEST_F(ReentrancyTest, ObjectParentedUnderADestroyedParentDiesWithItAndItsRoutinesEnd) {
+    auto* parent = GameObject::Create("P");
+    auto* late = GameObject::Create("Late");
+    int ticks = 0;
+    auto* host = late->AddComponent<Plain>();
+    host->StartRoutine(CountFrames(ticks));
+    Frames(1);
+    ASSERT_EQ(ticks, 1);
+    Object::Destroy(parent);
+    late->transform()->SetParent(parent->transform());
+    Ref<Plain> ref(host);
+    Frames(1);
+    EXPECT_FALSE(ref);
+    const int atDeath = ticks;
+    Frames(3);
+    EXPECT_EQ(ticks, atDeath);
+}
+
+TEST_F(ReentrancyTest, CallbacksMayAddComponentsWhileTheEngineWalksTheList) {
+    auto* parent = GameObject::Create("P");
+    auto* go = GameObject::Create("A");
+    auto* h = go->AddComponent<Hooked>();
+    go->AddComponent<Hooked>();
+    // Enough additions to move the component list in memory.
+    auto addMany = [](Hooked* self) {
+        for (int i = 0; i < 16; ++i) self->gameObject()->AddComponent<Plain>();
+    };
+    h->onParentChanged = addMany;
+    go->transform()->SetParent(parent->transform());
+    h->onParentChanged = nullptr;
+    h->onDestroy = addMany;
+    h->onDisable = addMany;
+    Object::Destroy(parent);
+    Frames(1);
+    EXPECT_TRUE(engine->rootObjects().empty());
+}
+
 } // namespace
 } // namespace jv
