@@ -177,7 +177,7 @@ void Engine::ActivateComponent(Component* c) {
         c->OnEnable();
         if (!c->alive()) return;
     }
-    if (c->enabled_ && !c->started_) pendingStart_.push_back(c);
+    if (c->enabled_ && !c->started_) pendingStart_.emplace_back(c);
 }
 
 void Engine::OnComponentEnabledChanged(Component* c) {
@@ -448,8 +448,7 @@ void Engine::RunPendingStarts() {
     // Starts may add components (and so more pending starts): take the list in batches, into a reused buffer.
     while (!pendingStart_.empty()) {
         startBatch_.clear();
-        for (Component* c : pendingStart_) startBatch_.emplace_back(c);
-        pendingStart_.clear();
+        startBatch_.swap(pendingStart_);
         for (size_t i = 0; i < startBatch_.size(); ++i) {
             Component* c = startBatch_[i].get();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;

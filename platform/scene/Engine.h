@@ -139,7 +139,8 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;
     std::vector<Component*> frameComponents_;
-    std::vector<Component*> pendingStart_;
+    // Checked handles: a component may be freed (destroyed at once) before its Start comes.
+    std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<std::unique_ptr<RoutineState>> routines_;

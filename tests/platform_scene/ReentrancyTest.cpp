@@ -62,6 +62,8 @@ TEST_F(ReentrancyTest, ImmediateDestroyOfAnOwnerAfterAQueuedDestroyOfItsPart) {
     child->transform()->SetParent(parent->transform());
     Object::Destroy(child);
     Object::DestroyImmediate(parent);
+    // Freed before its first Start comes.
+    Object::DestroyImmediate(GameObject::Create("B")->AddComponent<Plain>()->gameObject());
     Frames(2);
     EXPECT_TRUE(engine->rootObjects().empty());
 }
