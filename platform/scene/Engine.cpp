@@ -327,8 +327,9 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
             if (c != g->transform_ && c->awoken_) c->OnDestroy();
         }
     }
-    for (auto* s : systems_)
+    ForEachSystem([&](EngineSystem* s) {
         for (GameObject* g : tree) s->OnObjectDestroyed(g);
+    });
     // Detach the tree from its parent. The callbacks may have moved members out to live objects, or live
     // objects in: cut every link between the tree and the living before anything is freed.
     Transform* t = go->transform_;
@@ -471,11 +472,16 @@ void Engine::CallOnAll(void (Component::*fn)()) {
 
 // Systems may add or remove systems from their hooks: iterate over a reused copy.
 template <class F> void Engine::ForEachSystem(F f) {
-    systemsScratch_.assign(systems_.begin(), systems_.end());
-    for (size_t i = 0; i < systemsScratch_.size(); ++i) {
-        EngineSystem* s = systemsScratch_[i];
+    // The outermost walk reuses one buffer; a walk started from inside a system hook takes its own copy.
+    std::vector<EngineSystem*> nested;
+    std::vector<EngineSystem*>& list = systemsWalkDepth_ == 0 ? systemsScratch_ : nested;
+    list.assign(systems_.begin(), systems_.end());
+    ++systemsWalkDepth_;
+    for (size_t i = 0; i < list.size(); ++i) {
+        EngineSystem* s = list[i];
         if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) f(s);
     }
+    --systemsWalkDepth_;
 }
 
 void Engine::Step(float dt) { Step(dt, dt); }
@@ -560,7 +566,7 @@ void Engine::LoadSceneNow(const std::string& name) {
     }
     // Delayed destroys of scene objects are moot now; the queue keeps only objects that survive.
     ProcessDestroyQueue(false);
-    for (auto* s : std::vector<EngineSystem*>(systems_)) s->OnSceneUnloaded();
+    ForEachSystem([](EngineSystem* s) { s->OnSceneUnloaded(); });
     g_activeScene = name;
     if (!name.empty()) {
         auto it = Scenes().builders.find(name);
@@ -665,8 +671,9 @@ void Engine::StopRoutinesOf(Component* owner) {
 
 void Engine::ResumeRoutines(WaitKind phase) {
     resumeScratch_.clear();
-    for (auto& up : routines_) {
-        RoutineState* s = up.get();
+    // By index: a condition may start a routine, which appends to the list.
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        RoutineState* s = routines_[r].get();
         if (s->done || s->cancelled || s->running) continue;
         bool ready = false;
         switch (phase) {

@@ -146,6 +146,7 @@ private:
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<RoutineState*> resumeScratch_;
     std::vector<EngineSystem*> systemsScratch_;
+    int systemsWalkDepth_ = 0;
     template <class F> void ForEachSystem(F f);
     struct PendingDestroy {
         Object* obj;

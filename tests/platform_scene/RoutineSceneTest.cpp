@@ -206,3 +206,54 @@ TEST_F(RoutineTest, TransformHierarchyConversions) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+class Starter : public Component {};
+
+TEST_F(RoutineTest, ConditionThatStartsARoutineIsSafe) {
+    auto* h = GameObject::Create("H")->AddComponent<Starter>();
+    int started = 0;
+    bool passed = false;
+    // Many waiting routines, so that an append during the walk reallocates the list.
+    for (int i = 0; i < 40; ++i) h->StartRoutine([]() -> Routine { co_await WaitForSeconds(100.0f); }());
+    h->StartRoutine([](Component* owner, int& n, bool& p) -> Routine {
+        co_await WaitUntil([owner, &n] {
+            for (int i = 0; i < 40; ++i)
+                owner->StartRoutine([]() -> Routine { co_await WaitForSeconds(100.0f); }());
+            return ++n >= 2;
+        });
+        p = true;
+    }(h, started, passed));
+    Frames(3);
+    EXPECT_TRUE(passed);
+}
+
+class CountingSystem : public EngineSystem {
+public:
+    int inner = 0;
+    bool walking = false;
+    void BeginFrame() override {
+        if (walking) return;
+        walking = true;
+        // A hook that makes the engine walk its systems again (here: destroying an object).
+        Object::DestroyImmediate(GameObject::Create("Temp"));
+        walking = false;
+    }
+    void OnObjectDestroyed(GameObject*) override { ++inner; }
+};
+
+TEST_F(RoutineTest, SystemHooksMayMakeTheEngineWalkSystemsAgain) {
+    CountingSystem a, b;
+    engine->AddSystem(&a);
+    engine->AddSystem(&b);
+    Frames(2);
+    EXPECT_EQ(a.inner, 4); // each system's temporary object, seen by both systems, twice
+    EXPECT_EQ(b.inner, 4);
+    engine->RemoveSystem(&a);
+    engine->RemoveSystem(&b);
+}
+
+} // namespace
+} // namespace jv
