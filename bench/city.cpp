@@ -7,7 +7,7 @@
 
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "core/ScriptedRunner.h"
 
 namespace {
@@ -25,14 +25,14 @@ std::unique_ptr<Engine> StartCity() {
 void BM_CityFrame(benchmark::State& state) {
     auto engine = StartCity();
     engine->RunFor(5.0f); // cars placed and moving
-    const long before = bench::Allocations();
+    const long before = alloc_count::Allocations();
     long frames = 0;
     for (auto _ : state) {
         engine->Step(1.0f / 72.0f);
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(bench::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
 }
 BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond);
 

@@ -2,36 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "StreetFixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define JV_COUNT_NEW 0
-#else
-#define JV_COUNT_NEW 1
-#endif
-
-namespace {
-std::atomic<long> g_newCalls{0};
-std::atomic<bool> g_counting{false};
-}
-
-#if JV_COUNT_NEW
-// The replacement pairs malloc with free throughout; the compiler cannot see that across the program.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_newCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "support/AllocationCounter.h"
 
 namespace jv::test {
 namespace {
@@ -39,9 +14,8 @@ namespace {
 using AllocationTest = StreetTest;
 
 TEST_F(AllocationTest, QueriesAndCapsuleMovesAllocateNothingInSteadyState) {
-#if !JV_COUNT_NEW
-    GTEST_SKIP() << "the sanitizer owns the allocator";
-#endif
+    if (!alloc_count::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
+    alloc_count::counting = false;
     auto* floor = GameObject::Create("Floor")->AddComponent<MeshCollider>();
     floor->transform()->SetPosition({0, 0.001f, -20});
     floor->SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3});
@@ -66,16 +40,17 @@ TEST_F(AllocationTest, QueriesAndCapsuleMovesAllocateNothingInSteadyState) {
                                     Quaternion::identity(), dir, depth);
         cc->Move((Vector3(i % 2 ? 1.0f : -1.0f, 0, 0.5f) + Physics::gravity()) / 72.0f);
         // The frame itself (the engine's own work, the physics step and contacts) runs uncounted.
-        const bool counting = g_counting.exchange(false);
+        const bool counting = alloc_count::counting.exchange(false);
         engine->Step(1.0f / 72.0f);
-        g_counting = counting;
+        alloc_count::counting = counting;
     };
     for (int i = 0; i < 50; ++i) frame(i);
     const uint64_t libBefore = PhysicsWorld::LibraryAllocations();
-    g_counting = true;
+    const long before = alloc_count::Allocations();
+    alloc_count::counting = true;
     for (int i = 0; i < 200; ++i) frame(i);
-    g_counting = false;
-    EXPECT_EQ(g_newCalls.load(), 0);
+    alloc_count::counting = false;
+    EXPECT_EQ(alloc_count::Allocations() - before, 0);
     EXPECT_EQ(PhysicsWorld::LibraryAllocations() - libBefore, 0u);
 }
 
