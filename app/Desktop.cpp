@@ -21,9 +21,7 @@
 #include "drivers/audio/OpenALAudio.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
-#include "world/city/CityScene.h"
 #include "world/humanoid/Humanoid.h"
-#include "platform/scene/Random.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
@@ -135,10 +133,6 @@ int RunDesktop(const Options& o) {
         return CreateNullAudioBackend();
     });
     Engine engine;
-    if (o.seed) Random::InitState(*o.seed);
-    city::CityParams city;
-    if (o.seed) city.seed = *o.seed;
-    CityScene::SetParams(city);
     // The desktop game is the development build: the keyboard and mouse run and steer the runner.
     PlayerRunSimulator::DevelopmentBuild = true;
     SceneManager::Register("DesktopTest", BuildDesktopTestScene);
@@ -155,8 +149,7 @@ int RunDesktop(const Options& o) {
     }
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
 
-    const std::string scene = o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
-    engine.Start(scene);
+    engine.Start(PrepareScene(o));
     if (GameObject* rig = GameObject::FindWithTag("Player"))
         if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
 

@@ -11,10 +11,8 @@
 #include "drivers/audio/OpenALAudio.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
-#include "platform/scene/Random.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
-#include "world/city/CityScene.h"
 
 namespace jv::app {
 
@@ -27,12 +25,7 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
-    if (o.seed) Random::InitState(*o.seed);
-    city::CityParams city;
-    if (o.seed) city.seed = *o.seed;
-    CityScene::SetParams(city);
-    const std::string scene = o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
-    engine.Start(scene);
+    engine.Start(PrepareScene(o));
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.

@@ -1,7 +1,13 @@
 #pragma once
+#include <string>
+
 #include "app/Options.h"
 
 namespace jv::app {
+
+// Seeds the shared random generator and the city from the options; returns the scene to load (the city
+// unless --scene names another). Call with the engine live.
+std::string PrepareScene(const Options& o);
 
 // Steps the game at a fixed 72 Hz with no window and prints one JSON summary line at the end.
 int RunHeadless(const Options& o);

@@ -1,0 +1,15 @@
+#include "app/Hosts.h"
+#include "platform/scene/Random.h"
+#include "world/city/CityScene.h"
+
+namespace jv::app {
+
+std::string PrepareScene(const Options& o) {
+    if (o.seed) Random::InitState(*o.seed);
+    city::CityParams city;
+    if (o.seed) city.seed = *o.seed;
+    CityScene::SetParams(city);
+    return o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
+}
+
+} // namespace jv::app
