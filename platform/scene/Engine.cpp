@@ -535,25 +535,27 @@ void Engine::RunFor(float seconds, float fps) {
     while (unscaledTime < end) Step(dt);
 }
 
-void Engine::SetPaused(bool paused) {
-    paused_ = paused;
+// Application events reach every active and enabled component; handlers may create or destroy components,
+// so the list is taken as checked handles first.
+template <class F> void Engine::BroadcastToActive(F f) {
     std::vector<Ref<Component>> all(components_.begin(), components_.end());
     for (auto& r : all)
-        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+        if (Component* c = r.get(); c && c->isActiveAndEnabled()) f(c);
+}
+
+void Engine::SetPaused(bool paused) {
+    paused_ = paused;
+    BroadcastToActive([paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
 void Engine::SetFocus(bool focused) {
-    std::vector<Ref<Component>> all(components_.begin(), components_.end());
-    for (auto& r : all)
-        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationFocus(focused);
+    BroadcastToActive([focused](Component* c) { c->OnApplicationFocus(focused); });
 }
 
 void Engine::Quit() {
     if (quitDone_) return;
     quitDone_ = true;
-    std::vector<Ref<Component>> all(components_.begin(), components_.end());
-    for (auto& r : all)
-        if (auto* c = r.get(); c && c->isActiveAndEnabled()) c->OnApplicationQuit();
+    BroadcastToActive([](Component* c) { c->OnApplicationQuit(); });
 }
 
 void Engine::LoadSceneNow(const std::string& name) {

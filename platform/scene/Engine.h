@@ -148,6 +148,7 @@ private:
     std::vector<EngineSystem*> systemsScratch_;
     int systemsWalkDepth_ = 0;
     template <class F> void ForEachSystem(F f);
+    template <class F> void BroadcastToActive(F f);
     struct PendingDestroy {
         Object* obj;
         double at;
