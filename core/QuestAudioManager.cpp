@@ -119,14 +119,14 @@ void QuestAudioManager::SetMusicVolume(float val, bool playFeedback) {
     _musicVolume = Mathf::Clamp01(val);
     Prefs::SetFloat(PREF_KEY_MUSIC, _musicVolume);
     ApplyMusicVolume();
-    if (OnMusicVolumeChanged.Count() > 0) OnMusicVolumeChanged.Invoke(_musicVolume);
+    OnMusicVolumeChanged.Invoke(_musicVolume);
     if (playFeedback) PlayFeedbackTick();
 }
 
 void QuestAudioManager::SetSfxVolume(float val, bool playFeedback) {
     _sfxVolume = Mathf::Clamp01(val);
     Prefs::SetFloat(PREF_KEY_SFX, _sfxVolume);
-    if (OnSfxVolumeChanged.Count() > 0) OnSfxVolumeChanged.Invoke(_sfxVolume);
+    OnSfxVolumeChanged.Invoke(_sfxVolume);
     if (playFeedback) PlayFeedbackTick();
 }
 
