@@ -4,7 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
+#include "core/GaitSyncedFootsteps.h"
+#include "core/HeadInWallFade.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
@@ -36,12 +39,14 @@ int RunHeadless(const Options& o) {
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
+    float fadePeak = 0.0f;
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.Step(dt);
+        if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -73,6 +78,12 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    out["start_district"] = CitySpawnDirector::CurrentDistrictName();
+    out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
+    GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
+    out["footsteps"] = steps ? steps->soundsPlayed() : 0;
+    out["fade"] = HeadInWallFade::Current() != nullptr;
+    out["fade_alpha_peak"] = fadePeak;
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

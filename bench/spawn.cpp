@@ -1,0 +1,72 @@
+// The footsteps and the head-in-wall fade over city frames: a runner at 160 spm on a city sidewalk, the head
+// swaying from clear air into a facade and back. Reports the two components' own time per frame (the Time
+// column) and their heap allocations per frame (must be 0), then the whole city frame with them in it.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/GaitSyncedFootsteps.h"
+#include "core/HeadInWallFade.h"
+#include "core/ScriptedRunner.h"
+#include "platform/scene/Engine.h"
+#include "support/AllocationCounter.h"
+#include "world/city/CityScene.h"
+
+namespace {
+
+using namespace jv;
+
+struct City {
+    std::unique_ptr<Engine> engine;
+    GameObject* rig = nullptr;
+    GaitSyncedFootsteps* steps = nullptr;
+    HeadInWallFade* fade = nullptr;
+};
+
+City StartCity() {
+    City c;
+    c.engine = std::make_unique<Engine>();
+    CityScene::SetParams(city::CityParams{});
+    c.engine->Start("City");
+    c.rig = GameObject::FindWithTag("Player");
+    c.rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
+    c.steps = c.rig->GetComponent<GaitSyncedFootsteps>();
+    c.fade = HeadInWallFade::Current();
+    c.engine->RunFor(5.0f);
+    return c;
+}
+
+void BM_FootstepsAndFade(benchmark::State& state) {
+    City c = StartCity();
+    Transform* head = c.fade->cam.get();
+    const long before = alloc_count::Allocations();
+    long frames = 0;
+    for (auto _ : state) {
+        // Sideways sway of 3 m: into the building line and out again, so both tests run.
+        const float x = 3.0f * std::sin(static_cast<float>(frames) * 0.05f);
+        head->SetLocalPosition({x, head->localPosition().y, head->localPosition().z});
+        c.steps->Update();
+        c.fade->LateUpdate();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+}
+BENCHMARK(BM_FootstepsAndFade)->Unit(benchmark::kMicrosecond);
+
+void BM_CityFrameWithFootstepsAndFade(benchmark::State& state) {
+    City c = StartCity();
+    const long before = alloc_count::Allocations();
+    long frames = 0;
+    for (auto _ : state) {
+        c.engine->Step(1.0f / 72.0f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    state.counters["footsteps"] = c.steps->soundsPlayed();
+}
+BENCHMARK(BM_CityFrameWithFootstepsAndFade)->Unit(benchmark::kMillisecond);
+
+} // namespace
