@@ -1,9 +1,11 @@
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
 #include "core/GaitSyncedFootsteps.h"
@@ -18,6 +20,34 @@
 #include "platform/store/Prefs.h"
 
 namespace jv::app {
+
+namespace {
+
+// The coach's place in the runner's heading frame (ahead, to the right), averaged over the last second.
+struct CoachOffsetMeter {
+    std::array<Vector3, 72> samples{};
+    int count = 0, next = 0;
+    void Sample(const VirtualCoachPacer& coach, const GameObject& rig, const GaitLocomotion* gait) {
+        Vector3 fwd = gait ? gait->runHeading() : Vector3::zero();
+        if (fwd.sqrMagnitude() < 0.5f) {
+            const Transform* head = coach.headTransform() ? coach.headTransform() : rig.transform();
+            fwd = FlatDirection(head->forward());
+        }
+        if (fwd.sqrMagnitude() < 0.5f) return;
+        const Vector3 right = Vector3::Cross(Vector3::up(), fwd);
+        const Vector3 d = coach.CoachPosition() - rig.transform()->position();
+        samples[static_cast<size_t>(next)] = {Vector3::Dot(d, fwd), Vector3::Dot(d, right), 0.0f};
+        next = (next + 1) % static_cast<int>(samples.size());
+        if (count < static_cast<int>(samples.size())) ++count;
+    }
+    Vector3 Mean() const {
+        Vector3 sum;
+        for (int i = 0; i < count; ++i) sum += samples[static_cast<size_t>(i)];
+        return count ? sum / static_cast<float>(count) : Vector3::zero();
+    }
+};
+
+} // namespace
 
 int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
@@ -36,6 +66,11 @@ int RunHeadless(const Options& o) {
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
     if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
 
+    // The workout mode as the start screen writes it before a run.
+    Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
+    if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
+    CoachOffsetMeter coachOffset;
+
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
@@ -46,6 +81,7 @@ int RunHeadless(const Options& o) {
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.Step(dt);
+        if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
@@ -84,6 +120,16 @@ int RunHeadless(const Options& o) {
     out["footsteps"] = steps ? steps->soundsPlayed() : 0;
     out["fade"] = HeadInWallFade::Current() != nullptr;
     out["fade_alpha_peak"] = fadePeak;
+    if (coach) {
+        out["coach_name"] = coach->ActiveCoachName();
+        out["coach_mode"] = coach->CurrentModeLabel();
+        out["coach_model"] = coach->spawnedCoach() ? coach->spawnedCoach()->name() : std::string();
+        const Vector3 offset = coachOffset.Mean();
+        out["coach_ahead_m"] = offset.x;
+        out["coach_side_m"] = offset.y;
+        out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
+        out["coach_cars_stopped"] = coach->carsStopped();
+    }
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

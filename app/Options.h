@@ -16,6 +16,7 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    std::optional<int> mode;           // the coach's workout mode before the run: 0 free, 1 pacer, 2 hiit
     std::vector<std::string> errors;
 };
 

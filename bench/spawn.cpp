@@ -1,6 +1,6 @@
 // The footsteps and the head-in-wall fade over city frames: a runner at 160 spm on a city sidewalk, the head
 // swaying from clear air into a facade and back. Reports the two components' own time per frame (the Time
-// column) and their heap allocations per frame (must be 0), then the whole city frame with them in it.
+// column) and their heap allocations per frame (must be 0). The whole city frame is bench_city.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,19 +54,5 @@ void BM_FootstepsAndFade(benchmark::State& state) {
         static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
 }
 BENCHMARK(BM_FootstepsAndFade)->Unit(benchmark::kMicrosecond);
-
-void BM_CityFrameWithFootstepsAndFade(benchmark::State& state) {
-    City c = StartCity();
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
-        c.engine->Step(1.0f / 72.0f);
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
-    state.counters["footsteps"] = c.steps->soundsPlayed();
-}
-BENCHMARK(BM_CityFrameWithFootstepsAndFade)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/RunLinks.h"
 
+#include <cstring>
+
 #include "platform/scene/Statics.h"
 
 namespace jv {
@@ -14,6 +16,12 @@ void CoachAvatarLink::Publish(Component* coach) {
 }
 
 CoachAvatarLink* CoachAvatarLink::Current() { return dynamic_cast<CoachAvatarLink*>(s_coach->get()); }
+
+Component* FindComponentByTypeName(const char* typeName) {
+    for (Component* c : detail::AllComponents())
+        if (c && c->alive() && std::strcmp(c->typeName(), typeName) == 0) return c;
+    return nullptr;
+}
 
 bool BelongsToPedestrian(const Transform* t) {
     for (; t; t = t->parent())

@@ -47,6 +47,9 @@ public:
     static CoachAvatarLink* Current();
 };
 
+// The first live component of the scene (inactive objects included) whose registered type name is typeName.
+Component* FindComponentByTypeName(const char* typeName);
+
 // Whether a collider's object or one of its parents carries the city's pedestrian component.
 bool BelongsToPedestrian(const Transform* t);
 

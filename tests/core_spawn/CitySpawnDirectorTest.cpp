@@ -151,7 +151,9 @@ TEST_F(SpawnDirector, TeleportMovesTheRigUprightAndSnapsTheCoach) {
         EXPECT_NEAR(e.y, 90.0f, 1e-3f);
         EXPECT_NEAR(e.z, 0.0f, 1e-3f);
         EXPECT_EQ(coach->snaps, 1);
-        if (tagged) EXPECT_EQ(coach->rigAtSnap, Vector3(218.5f, 0.76f, 86.83f)); // snapped after the move
+        if (tagged) {
+            EXPECT_EQ(coach->rigAtSnap, Vector3(218.5f, 0.76f, 86.83f)); // snapped after the move
+        }
         // The physics world has the capsule at its new place at once.
         EXPECT_TRUE(cc->bounds().Contains({218.5f, 1.5f, 86.83f}));
     }
