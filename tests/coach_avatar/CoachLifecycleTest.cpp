@@ -205,9 +205,12 @@ TEST_F(CoachTest, ACalloutHoldsItsTimeThenTheRestingTextReturns) {
     EXPECT_FALSE(coach->IsShowingCallout());
     EXPECT_EQ(Message(), "Corri sul posto per muoverti con me!");
     // Between callouts the title and the resting text are rewritten on every 20th frame only.
+    while (Time::frameCount() % 20 != 0) Tick(); // this frame rewrote them
     coach->hudTitle()->SetText("x");
-    while (Time::frameCount() % 20 != 19) Tick();
-    EXPECT_EQ(coach->hudTitle()->text(), "x");
+    for (int i = 0; i < 19; ++i) {
+        Tick();
+        ASSERT_EQ(coach->hudTitle()->text(), "x") << "frame " << Time::frameCount();
+    }
     Tick();
     EXPECT_EQ(coach->hudTitle()->text(), "COACH SARA  \u2022  CORSA LIBERA");
     EXPECT_EQ(Message(), "In attesa \u2022 Muovi le braccia per partire");

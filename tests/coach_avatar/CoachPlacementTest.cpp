@@ -292,6 +292,9 @@ TEST_F(Placement, PushedOutOfAWallAndTheSpringForgetsIt) {
 
 TEST_F(Placement, SnapAfterATeleportPlacesTheCoachAtOnce) {
     Tick(30);
+    rig->transform()->SetPosition({0.0f, 0.0f, 1.0f});
+    Tick(2);
+    ASSERT_GT(coach->CoachVelocity().sqrMagnitude(), 0.01f); // the spring is under way
     rig->transform()->SetPositionAndRotation({10.0f, 0.0f, 10.0f}, Quaternion::Euler(0.0f, 90.0f, 0.0f));
     coach->SnapToPlayer();
     EXPECT_NEAR(coach->SmoothedForward().x, 1.0f, 1e-4f);
