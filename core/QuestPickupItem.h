@@ -50,7 +50,7 @@ public:
 
     // Hides the item: it goes back to the pool.
     void Hide();
-    // Applies the effect (during a workout only) and hides the item.
+    // Marks the item collected, applies its effect (during a workout only) and hides it.
     void Collect();
 
     void Awake() override;

@@ -104,6 +104,8 @@ TEST_F(Monitor, SlowFramesCountAtOnceAndSpikesOnlyAfterFiveSeconds) {
     ASSERT_EQ(monitor->spikes.size(), 1u);
     EXPECT_NEAR(monitor->spikes[0].ms, 27.9f, 1e-3f);
     EXPECT_EQ(monitor->slowFrames, 4);
+    engine->SetPaused(true);
+    EXPECT_FALSE(fs::exists(dataDir.path() / "PerfReports")); // no report asked for
 }
 
 TEST_F(Monitor, OnePercentLowFromTheSlowestFramesOfTheRing) {

@@ -289,6 +289,10 @@ TEST_F(Pickups, OnlyTheRunnerCollectsAndOnlyOnce) {
         item->OnTriggerEnter(c.other);
         EXPECT_EQ(gm->score() - before, c.collects ? 100 : 0);
         EXPECT_EQ(go->activeSelf(), !c.collects);
+        // Shown again from the pool, it can be taken again.
+        go->SetActive(true);
+        item->OnTriggerEnter(c.other);
+        EXPECT_EQ(gm->score() - before, c.collects ? 200 : 0);
     }
 }
 
