@@ -99,7 +99,6 @@ void QuestPickupItem::OnTriggerEnter(Collider* other) {
 }
 
 void QuestPickupItem::Collect() {
-    if (isCollected) return;
     isCollected = true;
     // Outside a workout an item is only taken away: lives, the end of a game or a boost belong to a run.
     QuestGameManager* gm = QuestGameManager::Instance();
