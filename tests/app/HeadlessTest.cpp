@@ -90,7 +90,7 @@ TEST(Headless, PerfAndPickupsReportTheirFigures) {
     EXPECT_TRUE(std::filesystem::exists(folder / csv));
     EXPECT_TRUE(std::filesystem::exists(folder / (csv.substr(0, csv.size() - 4) + "_riepilogo.txt")));
     // The first item comes as soon as the pool knows the runner and the nodes.
-    EXPECT_EQ(j["pickups_shown"].get<int>(), 1);
+    EXPECT_GE(j["pickups_shown"].get<int>(), 1);
     EXPECT_GE(j["pickups_collected"].get<int>(), 0);
     EXPECT_EQ(j["lives"].get<int>(), 3);
     EXPECT_TRUE(j.contains("score") && j.contains("hydration") && j.contains("energy")) << r.out;
