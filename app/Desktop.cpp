@@ -179,6 +179,7 @@ int RunDesktop(const Options& o) {
         if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
     AddDevTools();
 
+    RunMenuStandIn menu;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double elapsed = 0.0;
@@ -188,6 +189,7 @@ int RunDesktop(const Options& o) {
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
+        menu.Step(o);
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "coach/CoachDirector.h"
+#include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
@@ -82,7 +84,7 @@ int RunHeadless(const Options& o) {
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
-    bool workoutStarted = false;
+    RunMenuStandIn menu;
     float fadePeak = 0.0f;
 
     const float fps = 72.0f;
@@ -92,13 +94,7 @@ int RunHeadless(const Options& o) {
         engine.Step(dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
-        // Start the workout once the runner is up, as the start screen would.
-        QuestGameManager* gm = QuestGameManager::Instance();
-        if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
-            workoutStarted = true;
-            if (*o.minutes <= 0.0f) gm->StartFreeRun();
-            else gm->StartGame(*o.minutes);
-        }
+        menu.Step(o);
     }
     engine.Quit();
     Prefs::Save();
@@ -146,6 +142,18 @@ int RunHeadless(const Options& o) {
         out["perf_fps"] = m->lastFps;
         out["perf_frames"] = m->totalFrames;
         out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (const CoachDirector* d = CoachDirector::Instance()) {
+        out["coach_lines"] = d->linesShown();
+        nlohmann::json keys = nlohmann::json::array();
+        for (std::string_view k : d->shownKeys()) keys.push_back(std::string(k));
+        out["coach_keys"] = keys;
+        out["coach_voice"] = d->voicePlayed();
+        out["coach_goal_km"] = d->goalKm();
+    }
+    if (coach) {
+        const bool female = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_voice_clips"] = (female ? CoachVoiceFx::FemaleVoices() : CoachVoiceFx::MaleVoices()).size();
     }
     if (o.pickups) {
         const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();
