@@ -105,6 +105,11 @@ TEST_F(RulesTest, NoSessionAndNoSnapshotWhileAMenuShows) {
     Run(1.0f);
     EXPECT_EQ(director->sessionsStarted(), 1);
     EXPECT_FALSE(progress.ticks.empty());
+    // A menu over a running session: nothing more goes to the progress evaluation.
+    const size_t n = progress.ticks.size();
+    RunScreens::Visible = true;
+    Run(5.0f);
+    EXPECT_EQ(progress.ticks.size(), n);
 }
 
 TEST_F(RulesTest, StoppedOncePerStopBeyondATenthAndResumedOnlyAfterIt) {
