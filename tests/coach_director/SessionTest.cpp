@@ -299,6 +299,8 @@ TEST_F(SessionTest, PauseEndsACountedSessionAndMovingOnStartsANewOneWithoutAnOpe
     engine->Step(kDt);
     director->BeginAfterMenu();
     Run(100.0f, 18.0f); // 0.5 km
+    director->OnApplicationPause(false); // a resume report ends nothing
+    EXPECT_TRUE(director->sessionActive());
     engine->SetPaused(true);
     EXPECT_FALSE(director->sessionActive());
     EXPECT_EQ(director->Stats().runs, 1);
