@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include "core/GaitLocomotion.h"
 #include "core/GaitSyncedFootsteps.h"
 #include "core/HeadInWallFade.h"
+#include "core/PerfMonitor.h"
+#include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
@@ -71,6 +74,13 @@ int RunHeadless(const Options& o) {
     if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
     CoachOffsetMeter coachOffset;
 
+    Ref<PerfMonitor> perf;
+    if (o.perf) {
+        GameObject* go = GameObject::Create("PerfMonitor");
+        Engine::Current().DontDestroyOnLoad(go);
+        perf = go->AddComponent<PerfMonitor>();
+    }
+
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
@@ -129,6 +139,23 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+    }
+    if (PerfMonitor* m = perf.get()) {
+        m->SetEnabled(false); // writes the summary beside the CSV
+        out["perf_report"] = m->reportBase.empty() ? std::string()
+                                                   : std::filesystem::path(m->reportBase + ".csv").filename().string();
+        out["perf_fps"] = m->lastFps;
+        out["perf_frames"] = m->totalFrames;
+        out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (o.pickups) {
+        const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();
+        out["pickups_shown"] = pool ? pool->shownTotal : 0;
+        out["pickups_collected"] = pool ? pool->collectedTotal : 0;
+        out["score"] = gm ? gm->score() : 0;
+        out["hydration"] = gm ? gm->CurrentHydration() : 0.0f;
+        out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
+        out["lives"] = gm ? gm->lives() : 0;
     }
     std::printf("%s\n", out.dump().c_str());
     return 0;

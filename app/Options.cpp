@@ -66,6 +66,10 @@ Options ParseOptions(int argc, char** argv) {
                 else if (m == "hiit") o.mode = 2;
                 else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
             }
+        } else if (a == "--perf") {
+            o.perf = true;
+        } else if (a == "--pickups") {
+            o.pickups = true;
         } else if (a == "--help" || a == "-h") {
             o.errors.push_back("");
         } else {
@@ -77,7 +81,8 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--mode free|pacer|hiit]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--mode free|pacer|hiit]\n";
 }
 
 } // namespace jv::app
