@@ -75,6 +75,7 @@ int RunHeadless(const Options& o) {
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
     if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
     CoachOffsetMeter coachOffset;
+
     Ref<PerfMonitor> perf;
     if (o.perf) {
         GameObject* go = GameObject::Create("PerfMonitor");

@@ -81,8 +81,8 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--mode free|pacer|hiit]\n"
-           "               [--perf] [--pickups]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--mode free|pacer|hiit]\n";
 }
 
 } // namespace jv::app
