@@ -332,6 +332,7 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
     });
     // Detach the tree from its parent. The callbacks may have moved members out to live objects, or live
     // objects in: cut every link between the tree and the living before anything is freed.
+    HierarchyChanged();
     Transform* t = go->transform_;
     if (t->parent_) {
         std::erase(t->parent_->children_, t);

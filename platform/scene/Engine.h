@@ -106,6 +106,9 @@ public:
     void StopRoutine(RoutineHandle h);
     void StopRoutinesOf(Component* owner);
     std::vector<Component*>& components() { return components_; }
+    // Rises whenever an object changes parent, so that systems may keep what they collected from the tree.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void HierarchyChanged() { ++hierarchyVersion_; }
     void LoadSceneNow(const std::string& name);
     std::string pendingScene;
     bool sceneLoadPending = false;
@@ -158,6 +161,7 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;
+    uint64_t hierarchyVersion_ = 1;
     double fixedAccumulator_ = 0.0;
     bool started_ = false;
     bool inFrame_ = false;
