@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
@@ -294,13 +295,14 @@ bool HitSort(const RaycastHit& a, const RaycastHit& b) { return a.distance < b.d
 
 EngineStatic<PhysicsWorld*> g_world(nullptr);
 
-// Bullet's own allocations, counted so that tests and benchmarks can show the queries allocate nothing.
+// Bullet's own allocations, counted here and taken through operator new, so that a program's allocation
+// counter sees them with everything else.
 std::atomic<uint64_t> g_libraryAllocations{0};
 void* CountingAlloc(size_t n) {
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
+    return ::operator new(n);
 }
-void CountingFree(void* p) { std::free(p); }
+void CountingFree(void* p) { ::operator delete(p); }
 
 } // namespace
 

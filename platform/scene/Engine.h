@@ -147,8 +147,12 @@ private:
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<RoutineState>> freeRoutines_;
+    template <class Pred> void RecycleRoutines(Pred finished);
     std::vector<RoutineState*> resumeScratch_;
     std::vector<EngineSystem*> systemsScratch_;
+    std::vector<Component*> activeCompStack_; // activation walks, nested ones above outer ones
+    std::vector<Transform*> activeKidStack_;
     int systemsWalkDepth_ = 0;
     template <class F> void ForEachSystem(F f);
     template <class F> void BroadcastToActive(F f);

@@ -1,6 +1,6 @@
 #pragma once
 // Counts heap allocations made through operator new, for tests and benchmarks that must show steady frames
-// allocate nothing. Include from exactly one file of a program: it replaces operator new. Under the address
+// allocate nothing. The physics library's allocator is routed through operator new, so its blocks count too. Include from exactly one file of a program: it replaces operator new. Under the address
 // sanitizer the sanitizer owns the allocator and nothing is replaced (kAllocationsCounted is false).
 #include <atomic>
 #include <cstdlib>
