@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
@@ -40,8 +41,9 @@ int RunHeadless(const Options& o) {
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
+    FrameStats stats(frames, static_cast<long>(fps));
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
-        engine.Step(dt);
+        stats.Step(engine, i, dt);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -73,6 +75,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    stats.Report(out);
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }
