@@ -347,6 +347,16 @@ struct PhysicsWorld::Impl {
     uint64_t moversMembership = 0; // the value the movers were collected at
     uint64_t moversHierarchy = 0;
 
+    Impl() {
+        // Room for a city's moving bodies, so that the first busy frames do not grow the lists.
+        dirty.reserve(256);
+        rigidbodies.reserve(64);
+        colliderScratch.reserve(64);
+        // The tree walks' stacks, at the depth Bullet asks for on every walk.
+        rayStack.reserve(256);
+        boxStack.reserve(256);
+    }
+
     ~Impl() {
         for (Body* b : bodies) {
             if (b->leaf) tree.remove(b->leaf);
@@ -494,6 +504,14 @@ struct PhysicsWorld::Impl {
             b.leaf = nullptr;
             ++membership;
         }
+    }
+
+    // A switched-off body with a place in the tree: its shape and leaf made now, passed over until it is on.
+    void Park(Body& b) {
+        UpdatePose(b);
+        if (!b.shape || b.leaf) return;
+        b.leaf = tree.insert(btDbvtVolume::FromMM(Bt(b.aabb.min()), Bt(b.aabb.max())), &b);
+        ++insertsSinceOptimize;
     }
 
     Body& Current(const Collider& c) {
@@ -746,6 +764,7 @@ struct PhysicsWorld::Impl {
         moversMembership = membership;
         moversHierarchy = hierarchy;
         movers.clear();
+        movers.reserve(bodies.size());
         for (Body* b : bodies)
             if (b->active && b->leaf && b->kind == Kind::Upright) movers.push_back(b);
         for (Rigidbody* rb : rigidbodies) {
@@ -920,6 +939,15 @@ void PhysicsWorld::Add(Collider& c) {
     w.UpdatePose(b);
 }
 
+void PhysicsWorld::Prepare(Collider& c) {
+    Impl& w = *impl_;
+    Body& b = w.BodyOf(c);
+    if (b.index >= 0) return;
+    b.index = static_cast<int>(w.bodies.size());
+    w.bodies.push_back(&b);
+    w.Park(b);
+}
+
 void PhysicsWorld::Remove(Collider& c) {
     Body* b = c.body_.get();
     if (!b || !b->active) return;
@@ -946,6 +974,7 @@ void PhysicsWorld::ShapeChanged(Collider& c) {
     Body& b = impl_->BodyOf(c);
     b.shapeDirty = true;
     if (b.active) impl_->UpdatePose(b);
+    else if (b.index >= 0) impl_->Park(b);
 }
 
 void PhysicsWorld::Forget(Collider& c) {
@@ -1012,6 +1041,11 @@ Collider::~Collider() {
     if (body_ && body_->index >= 0 && g_world.get()) g_world.get()->Drop(*this);
 }
 
+// Colliders on objects made inactive (pools) get their shape and place in the tree now, so that switching
+// them on later allocates nothing.
+void Collider::OnAttached() {
+    if (!gameObject()->activeInHierarchy()) PhysicsWorld::Get().Prepare(*this);
+}
 void Collider::Awake() {}
 void Collider::OnEnable() { PhysicsWorld::Get().Add(*this); }
 void Collider::OnDisable() { PhysicsWorld::Get().Remove(*this); }

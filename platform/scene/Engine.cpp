@@ -85,6 +85,15 @@ Engine::Engine() {
     }
     g_current = this;
     StaticResets::RunAll();
+    // The frame's working lists start with room for a busy scene, so that its first busy frames do not
+    // grow them.
+    activeCompStack_.reserve(256);
+    activeKidStack_.reserve(256);
+    pendingStart_.reserve(256);
+    startBatch_.reserve(256);
+    routines_.reserve(128);
+    freeRoutines_.reserve(128);
+    resumeScratch_.reserve(128);
 }
 
 Engine::~Engine() {

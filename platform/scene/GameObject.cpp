@@ -78,6 +78,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         raw->MarkDead();
         return;
     }
+    raw->OnAttached();
     if (activeInHierarchy()) e.ActivateComponent(raw);
 }
 

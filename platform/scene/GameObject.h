@@ -86,6 +86,9 @@ public:
     virtual void OnCollisionExit(const Collision& c) {}
     // Called by the engine when the object's transform parent changes.
     virtual void OnTransformParentChanged() {}
+    // Once, when the component joins its object, active or not (before any Awake). For the engine's own
+    // components, which prepare what they will need when switched on (colliders build their shapes here).
+    virtual void OnAttached() {}
 
     // False for components that override none of FixedUpdate, Update and LateUpdate (transforms, plain data,
     // renderers, colliders): the engine then leaves them out of its per-frame walk. Read once, when added.
