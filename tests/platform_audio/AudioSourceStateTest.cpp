@@ -129,6 +129,14 @@ TEST_P(SourceState, VoicesAreUsedAgainWithoutAllocatingAndOldIdsFindNothing) {
         backend.StopVoice(second);
     }
     backend.DestroyBuffer(buffer);
+    // A voice started held (the listener paused) in a slot that played before is still a voice.
+    AudioListener::SetPause(true);
+    other->Play();
+    Run(0.1f);
+    EXPECT_TRUE(other->isPlaying());
+    AudioListener::SetPause(false);
+    Run(0.02f);
+    EXPECT_TRUE(other->isPlaying());
     if (!alloc_count::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
     if (GetParam()) loopback->SetCapture(false); // the test's own record of the output grows
     const long before = alloc_count::Allocations();

@@ -60,22 +60,24 @@ TEST_F(DrawListTest, OnlyWhatTheCameraCanSeeIsDrawn) {
         const char* name;
         Vector3 at;
         bool seen;
+        float size = 1.0f;
     };
     const Case cases[] = {
         {"ahead", {0, 1.6f, 10}, true},          {"behind", {0, 1.6f, -10}, false},
         {"far left", {-40, 1.6f, 10}, false},    {"just inside the left edge", {-10.5f, 1.6f, 10}, true},
         {"above the view", {0, 30, 10}, false},   {"beyond the far plane", {0, 1.6f, 210}, false},
         {"straddling the near plane", {0, 1.6f, 0.1f}, true},
+        {"short of the near plane", {0.02f, 1.6f, 0.1f}, false, 0.05f},
     };
     std::vector<MeshRenderer*> cubes;
-    for (const Case& c : cases) cubes.push_back(Cube(c.name, c.at, Color::white()));
+    for (const Case& c : cases) cubes.push_back(Cube(c.name, c.at, Color::white(), Vector3::one() * c.size));
     // A long wall behind and beside the camera that reaches into the view is seen.
     MeshRenderer* wall = Cube("wall", {-6, 1.6f, -20}, Color::white(), {1, 3, 60});
     const DrawList& list = Frame();
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Drawn(list, cubes[i]), cases[i].seen) << cases[i].name;
     EXPECT_TRUE(Drawn(list, wall));
     EXPECT_EQ(list.renderersSeen, static_cast<int>(std::size(cases)) + 1);
-    EXPECT_EQ(list.renderersCulled, 4);
+    EXPECT_EQ(list.renderersCulled, 5);
     // With culling off everything goes to the driver, as before.
     renderer.builder().SetCulling(false);
     const DrawList& all = Frame();
@@ -94,6 +96,8 @@ TEST_F(DrawListTest, MaterialsBlocksAndPassesArriveResolved) {
     GameObject* lineGo = GameObject::Create("Line");
     auto* line = lineGo->AddComponent<LineRenderer>();
     line->SetPositions({{-1, 1, 5}, {1, 1, 5}, {1, 2, 5}});
+    // A line of one point has nothing to draw and costs no draw call.
+    GameObject::Create("Dot")->AddComponent<LineRenderer>()->SetPositions({{0, 1, 5}});
 
     const DrawList& list = Frame();
     ASSERT_EQ(list.opaque.size(), 2u);
