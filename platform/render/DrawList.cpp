@@ -184,6 +184,9 @@ void DrawListBuilder::Build(int width, int height, DrawList& out) {
     if (cam) {
         const Frustum frustum(out.viewProj);
         RenderWorld::Get().CollectDrawable(w.drawable);
+        // Room for every renderer, so that turning towards a busier view does not grow the lists.
+        out.opaque.reserve(w.drawable.size());
+        out.blended.reserve(w.drawable.size());
         for (Renderer* r : w.drawable) {
             ++out.renderersSeen;
             if (culling_ && !frustum.Intersects(r->bounds())) {
