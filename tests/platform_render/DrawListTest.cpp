@@ -78,6 +78,14 @@ TEST_F(DrawListTest, OnlyWhatTheCameraCanSeeIsDrawn) {
     EXPECT_TRUE(Drawn(list, wall));
     EXPECT_EQ(list.renderersSeen, static_cast<int>(std::size(cases)) + 1);
     EXPECT_EQ(list.renderersCulled, 5);
+    // Moved behind the camera, the cube ahead is left out from the next frame on; its parent moved back
+    // in front, it is drawn again.
+    GameObject* holder = GameObject::Create("Holder");
+    cubes[0]->transform()->SetParent(holder->transform(), true);
+    cubes[0]->transform()->SetPosition({0, 1.6f, -10});
+    EXPECT_FALSE(Drawn(Frame(), cubes[0]));
+    holder->transform()->SetPosition({0, 0, 20});
+    EXPECT_TRUE(Drawn(Frame(), cubes[0]));
     // With culling off everything goes to the driver, as before.
     renderer.builder().SetCulling(false);
     const DrawList& all = Frame();
