@@ -1,9 +1,11 @@
 #pragma once
-// The game's own cost per frame in a host run: time spent in the engine's frame and the heap allocations
-// made in it, over the steady frames (after the first second, when the scene is built and warm).
+// The game's own cost per frame in a host run: the processor time its thread spends in the engine's frame
+// (so that other programs on a busy machine do not show as the game's cost) and the heap allocations made
+// in it, over the steady frames (after the first second, when the scene is built and warm).
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,12 +23,12 @@ public:
 
     void Step(Engine& engine, long frame, float dt) {
         const long allocsBefore = alloc_count::Allocations();
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = ThreadNs();
         engine.Step(dt);
-        const auto end = std::chrono::steady_clock::now();
+        const int64_t end = ThreadNs();
         if (frame < warmup_) return;
         allocs_ += alloc_count::Allocations() - allocsBefore;
-        ms_.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        ms_.push_back(static_cast<double>(end - start) / 1.0e6);
     }
 
     // frame_ms_mean, frame_ms_p99, frame_ms_max (milliseconds) and allocs_per_frame; zeros for a run too
@@ -50,6 +52,12 @@ public:
     }
 
 private:
+    static int64_t ThreadNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
     long warmup_;
     long allocs_ = 0;
     std::vector<double> ms_;
