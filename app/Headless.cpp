@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
+#include "wrist/NewsFeed.h"
 
 namespace jv::app {
 
@@ -41,6 +45,9 @@ int RunHeadless(const Options& o) {
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+        // The network answers in wall-clock time while frames here take none: let it catch up.
+        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
@@ -73,6 +80,16 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
+        out["news_country"] = feed->Country;
+        out["news_items"] = feed->Items.size();
+        out["news_failed"] = feed->Failed;
+        out["news_last_update"] = feed->LastUpdate.year > 1 ? nlohmann::json(Format("{0:HH:mm}", feed->LastUpdate))
+                                                            : nlohmann::json(nullptr);
+        nlohmann::json sources = nlohmann::json::array();
+        for (const NewsFeed::Item& item : feed->Items) sources.push_back(item.source);
+        out["news_sources"] = sources;
+    }
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

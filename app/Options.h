@@ -16,6 +16,7 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    std::string newsConfig;            // the news feeds' addresses (empty: the resource)
     std::vector<std::string> errors;
 };
 
