@@ -56,6 +56,14 @@ std::string CutChars(std::string_view s, size_t n) { return std::string(Truncate
 
 std::string NormalisedOverride(std::string_view s) { return ToUpper(Trim(s)); }
 
+// Outside the coroutine on purpose: captures moved into a lambda inside one are not safe with every compiler.
+std::future<std::vector<NewsFeed::Item>> StartParse(std::vector<std::string> docs, std::vector<std::string> names,
+                                                    int max) {
+    return std::async(std::launch::async, [d = std::move(docs), n = std::move(names), max] {
+        return NewsFeed::Parse(d, n, max);
+    });
+}
+
 // The configuration path chosen by the host.
 std::mutex g_configMutex;
 std::filesystem::path g_configPath;
@@ -131,6 +139,7 @@ void NewsFeed::ApplyConfig(const Config& config) {
     searchUrl = config.searchUrl;
     lookupTimeoutSeconds = config.lookupTimeoutSeconds;
     feedTimeoutSeconds = config.feedTimeoutSeconds;
+    feeds = DefaultFeeds();
     for (CountryFeeds& row : feeds) {
         const CountryFeeds* given = nullptr;
         for (const CountryFeeds& c : config.feeds)
@@ -363,12 +372,20 @@ Routine NewsFeed::Fetch() {
     Loading = true;
     std::vector<std::string> docs, names;
     const CountryFeeds row = FeedsForCountry();
-    for (size_t i = 0; i < row.urls.size(); ++i)
-        co_await FetchOne(row.urls[i], i < row.names.size() ? row.names[i] : std::string(), docs, names);
+    // No temporaries inside the awaited calls: each argument is a named local.
+    for (size_t i = 0; i < row.urls.size(); ++i) {
+        std::string url = row.urls[i];
+        std::string name = i < row.names.size() ? row.names[i] : std::string();
+        co_await FetchOne(std::move(url), std::move(name), docs, names);
+    }
 
     if (docs.empty() && !row.names.empty() && !row.names[0].empty()) {
         const CountryFeeds search = GoogleNews();
-        for (const std::string& url : search.urls) co_await FetchOne(url, std::string(), docs, names);
+        for (const std::string& address : search.urls) {
+            std::string url = address;
+            std::string name;
+            co_await FetchOne(std::move(url), std::move(name), docs, names);
+        }
     }
     if (docs.empty()) {
         Loading = false;
@@ -377,10 +394,7 @@ Routine NewsFeed::Fetch() {
         co_return;
     }
 
-    const int max = maxItems;
-    parse_ = std::async(std::launch::async, [d = std::move(docs), n = std::move(names), max] {
-        return Parse(d, n, max);
-    });
+    parse_ = StartParse(std::move(docs), std::move(names), maxItems);
     co_await WaitUntil([this] {
         return !parse_.valid() || parse_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/EngineFixture.h"
+#include "support/TestHttpServer.h"
 
 namespace jv {
 namespace {
@@ -17,9 +18,10 @@ struct RunResult {
     std::string out;
 };
 
-RunResult RunJorvane(const std::string& args) {
+// `env` is put before the program ("LANG=it_IT.UTF-8"); withLog keeps the log lines in the output.
+RunResult RunJorvane(const std::string& args, const std::string& env = "", bool withLog = false) {
     RunResult r;
-    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + " 2>/dev/null";
+    std::string cmd = env + " " + std::string(JV_BINARY_DIR) + "/app/jorvane " + args + (withLog ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -75,6 +77,70 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
+}
+
+TEST(Headless, OfflineNewsFallsBackQuietly) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string(),
+                             "env -u LC_ALL -u LC_MESSAGES LANG=it_IT.UTF-8", true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 0);
+    EXPECT_TRUE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_null());
+    EXPECT_TRUE(j["news_sources"].empty());
+    EXPECT_NE(r.out.find("[Notizie] Paese: IT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+TEST(Headless, NewsFromALocalServer) {
+    test::TestHttpServer server;
+    auto feed = [](const std::string& outlet) {
+        std::string s = "<rss><channel><title>" + outlet + "</title>";
+        for (int k = 0; k < 20; ++k)
+            s += "<item><title>" + outlet + " headline " + std::to_string(k) + "</title><description>Body " +
+                 std::to_string(k) + "</description></item>";
+        return s + "</channel></rss>";
+    };
+    server.Set("/ansa", feed("ANSA"));
+    server.Set("/rai", feed("Rai"));
+    server.Set("/lookup", "ip=127.0.0.1\nloc=IT\n");
+    server.Set("/search", "<rss><channel><title>Search</title><item><title>Tokyo headline here - Asahi</title>"
+                          "<source url=\"x\">Asahi</source></item></channel></rss>");
+    test::TempDir dir;
+    const std::string config = (dir.path() / "feeds.json").string();
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, R"({"country_lookup":"%s","news_search":"%s","feeds":{"IT":["%s","%s"]}})",
+                     server.Url("/lookup").c_str(), server.Url("/search").c_str(), server.Url("/ansa").c_str(),
+                     server.Url("/rai").c_str());
+        std::fclose(f);
+    }
+    RunResult r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + dir.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 16);
+    EXPECT_FALSE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_string());
+    EXPECT_EQ(j["news_last_update"].get<std::string>().size(), 5u); // "HH:mm"
+    ASSERT_EQ(j["news_sources"].size(), 16u);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(j["news_sources"][i], i % 2 ? "RaiNews" : "ANSA") << i;
+
+    // Japan reads the news search, its items naming their own sources.
+    server.Set("/lookup", "loc=JP\n");
+    test::TempDir data2;
+    r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + data2.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "JP");
+    EXPECT_EQ(j["news_items"].get<int>(), 1);
+    EXPECT_EQ(j["news_sources"], nlohmann::json::array({"Asahi"}));
 }
 
 } // namespace
