@@ -19,7 +19,8 @@ TEST(HtmlDecode, DecodesEachReferenceFormOnce) {
         {"&#233;&#x45;&#X1F3C3;", "éE🏃"},
         {"&amp;lt;", "&lt;"},          // one pass only
         {"&amp;amp;", "&amp;"},
-        {"&#0;|&#xD800;|&#x110000;|&#99999999999999999999;", "\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
+        {"&#0;|&#xD800;|&#xDFFF;|&#x110000;|&#99999999999999999999;", "\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
+        {"&#xD7FF;|&#xE000;|&#x10FFFF;|&#1;", "\uD7FF|\uE000|\U0010FFFF|\x01"},
         {"&unknown; &EACUTE; &eacute &#x; &#12a; &; &", "&unknown; &EACUTE; &eacute &#x; &#12a; &; &"},
         {"a & b && c;", "a & b && c;"},
         {"", ""},

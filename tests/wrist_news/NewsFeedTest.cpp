@@ -317,13 +317,15 @@ TEST_F(NewsFeedTest, TheLoopWaitsTheRefreshInRealTime) {
     EXPECT_EQ(RequestsTo("/ansa"), 2u);
     EXPECT_EQ(RequestsTo("/lookup"), 1u); // the country is detected once per loop
 
-    // A refresh below 5 s still waits 5 s.
+    // A refresh below 5 s still waits 5 s (from the wait after the next fetch on).
     f->refreshMinutes = 0.01f;
+    engine->Step(1.0f / 72.0f, 20.0f * 60.0f);
+    ASSERT_TRUE(RunUntil(f, [&] { return updates >= 3; }));
     engine->Step(1.0f / 72.0f, 4.0f);
     Settle(f, 36);
-    EXPECT_EQ(updates, 2);
-    engine->Step(1.0f / 72.0f, 0.6f);
-    ASSERT_TRUE(RunUntil(f, [&] { return updates >= 3; }));
+    EXPECT_EQ(updates, 3);
+    engine->Step(1.0f / 72.0f, 1.0f);
+    ASSERT_TRUE(RunUntil(f, [&] { return updates >= 4; }));
 }
 
 TEST_F(NewsFeedTest, AnOverrideChangeRestartsTheLoopNextFrame) {
