@@ -13,7 +13,7 @@ TEST(Device, CountryOfALocale) {
     } cases[] = {
         {"it_IT.UTF-8", "IT"}, {"pt_br", "BR"}, {"de_AT@euro", "AT"}, {"en_GB.ISO-8859-1", "GB"},
         {"C", ""},             {"POSIX", ""},   {"it", ""},           {"", ""},
-        {"en_123", ""},        {"sr_RS@latin", "RS"}, {"ca_ES_VALENCIA", ""}, {"xx_1X", ""},
+        {"en_123", ""},        {"sr_RS@latin", "RS"}, {"ca_ES_VALENCIA", ""}, {"xx_1X", ""}, {"de_DEU.UTF-8", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Device::CountryFromLocale(c.locale), c.country) << c.locale;
 }
