@@ -17,8 +17,24 @@
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
 #include "wrist/NewsFeed.h"
+#include "wrist/TipsLibrary.h"
 
 namespace jv::app {
+
+namespace {
+
+nlohmann::json DrawTips(int n) {
+    nlohmann::json drawn = nlohmann::json::array();
+    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
+        TipsLibrary::Tip t = TipsLibrary::Next();
+        std::string colour;
+        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
+        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
+    }
+    return drawn;
+}
+
+} // namespace
 
 int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
@@ -40,6 +56,7 @@ int RunHeadless(const Options& o) {
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
+    nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
@@ -49,6 +66,7 @@ int RunHeadless(const Options& o) {
         for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
+        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -57,6 +75,7 @@ int RunHeadless(const Options& o) {
             else gm->StartGame(*o.minutes);
         }
     }
+    if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
     Prefs::Save();
 
@@ -89,6 +108,12 @@ int RunHeadless(const Options& o) {
         nlohmann::json sources = nlohmann::json::array();
         for (const NewsFeed::Item& item : feed->Items) sources.push_back(item.source);
         out["news_sources"] = sources;
+    }
+    if (o.tips) {
+        out["tips_drawn"] = tipsDrawn;
+        out["tips_count"] = TipsLibrary::Count();
+        out["tips_language"] = TipsLibrary::LoadedCode();
+        out["tips_cursor"] = TipsLibrary::Cursor();
     }
     std::printf("%s\n", out.dump().c_str());
     return 0;

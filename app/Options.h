@@ -17,6 +17,7 @@ struct Options {
     std::string dataDir;
     std::string scene;                 // empty: the city
     std::string newsConfig;            // the news feeds' addresses (empty: the resource)
+    std::optional<int> tips;           // headless: draw this many tips once the scene has started
     std::vector<std::string> errors;
 };
 
