@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -141,6 +142,49 @@ TEST(Headless, NewsFromALocalServer) {
     EXPECT_EQ(j["news_country"], "JP");
     EXPECT_EQ(j["news_items"].get<int>(), 1);
     EXPECT_EQ(j["news_sources"], nlohmann::json::array({"Asahi"}));
+}
+
+TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
+    test::TempDir data;
+    const std::string args = "--headless --seconds 0.5 --tips 3 --data-dir " + data.path().string();
+    const std::string english = "env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8";
+    RunResult r = RunJorvane(args, english, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[Consigli] Caricati 400 consigli (en)"), std::string::npos) << r.out;
+    auto first = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(first.is_discarded()) << r.out;
+    EXPECT_EQ(first["tips_count"].get<int>(), 400);
+    EXPECT_EQ(first["tips_language"], "en");
+    EXPECT_EQ(first["tips_cursor"].get<int>(), 3);
+    ASSERT_EQ(first["tips_drawn"].size(), 3u);
+    for (const auto& t : first["tips_drawn"]) {
+        EXPECT_FALSE(t["text"].get<std::string>().empty());
+        EXPECT_EQ(t["colour"].get<std::string>().size(), 7u);
+        EXPECT_FALSE(t["label"].get<std::string>().empty());
+    }
+
+    // The same command again shows the next three.
+    r = RunJorvane(args, english);
+    auto second = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(second.is_discarded()) << r.out;
+    EXPECT_EQ(second["tips_cursor"].get<int>(), 6);
+    EXPECT_NE(second["tips_drawn"][0]["text"], first["tips_drawn"][0]["text"]);
+
+    // German starts from its own cursor, in the same order of lines.
+    const auto prefsPath = data.path() / "prefs.json";
+    std::ifstream in(prefsPath);
+    nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+    in.close();
+    ASSERT_TRUE(prefs.is_object());
+    prefs["HLM_LANG_OVERRIDE"] = {{"i", 4}};
+    std::ofstream(prefsPath) << prefs.dump();
+    r = RunJorvane(args, english);
+    auto german = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(german.is_discarded()) << r.out;
+    EXPECT_EQ(german["tips_language"], "de");
+    EXPECT_EQ(german["tips_cursor"].get<int>(), 3);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(german["tips_drawn"][i]["category"], first["tips_drawn"][i]["category"]) << i;
 }
 
 } // namespace
