@@ -70,6 +70,10 @@ Options ParseOptions(int argc, char** argv) {
                 if (std::filesystem::is_regular_file(v, ec)) o.newsConfig = v;
                 else o.errors.push_back("--news-config: no such file: " + std::string(v));
             }
+        } else if (a == "--perf") {
+            o.perf = true;
+        } else if (a == "--pickups") {
+            o.pickups = true;
         } else if (a == "--help" || a == "-h") {
             o.errors.push_back("");
         } else {
@@ -81,8 +85,8 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--news-config FILE]\n"
-           "               [--tips N]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--news-config FILE] [--tips N]\n";
 }
 
 } // namespace jv::app

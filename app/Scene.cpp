@@ -1,6 +1,7 @@
 #include "app/Hosts.h"
 #include "drivers/net/CurlHttp.h"
 #include "platform/net/Http.h"
+#include "core/CityExtras.h"
 #include "platform/scene/Random.h"
 #include "world/city/CityScene.h"
 #include "wrist/NewsFeed.h"
@@ -14,6 +15,7 @@ std::string PrepareScene(const Options& o) {
     CityScene::SetParams(city);
     Http::SetBackend(CreateCurlHttpBackend());
     NewsFeed::SetConfigPath(o.newsConfig);
+    CityExtras::SetPickupsEnabled(o.pickups);
     return o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
 }
 
