@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
@@ -31,7 +32,13 @@ int RunHeadless(const Options& o) {
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
     Ref<GameObject> rig = GameObject::FindWithTag("Player");
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
-    if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+    // It looks along a route through the city whose turns the seed chooses.
+    Ref<ScriptedRunner> runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+    if (runner) {
+        runner->cadence = o.cadence;
+        runner->routeSeed = o.seed.value_or(1u);
+    }
+    RunMeter meter;
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
@@ -42,6 +49,7 @@ int RunHeadless(const Options& o) {
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.Step(dt);
+        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -67,6 +75,10 @@ int RunHeadless(const Options& o) {
         out["world_distance_m"] = gait->GetDistance();
         out["moving"] = gait->IsMoving();
     }
+    out["moved_m"] = meter.movedMeters();
+    out["stuck_s"] = meter.stuckSeconds();
+    out["crossings"] = meter.crossings();
+    if (runner) out["corners"] = runner->route().corners();
     out["speed_kmh"] = RunEstimator::SpeedKmh();
     out["distance_km"] = RunEstimator::DistanceKm();
     QuestGameManager* gm = QuestGameManager::Instance();
