@@ -77,6 +77,10 @@ TEST(RunMeterCity, CountsARoadCrossedFromBlockToBlock) {
     walk(back, {a.maxX + 3.0f, 0.1f, z}, {a.maxX - 2.0f, 0.15f, z});
     EXPECT_EQ(back.crossings(), 0);
     EXPECT_NEAR(back.movedMeters(), 10.0f, 0.01f);
+    // Setting out on the road onto a block: none either.
+    app::RunMeter onto;
+    walk(onto, {a.maxX + 6.0f, 0.1f, z}, {a.maxX - 2.0f, 0.15f, z});
+    EXPECT_EQ(onto.crossings(), 0);
 }
 
 } // namespace
