@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
 #include "core/PerfMonitor.h"
 #include "core/QuestPickupPool.h"
@@ -54,7 +55,13 @@ int RunHeadless(const Options& o) {
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
     Ref<GameObject> rig = GameObject::FindWithTag("Player");
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
-    if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+    // It looks along a route through the city whose turns the seed chooses.
+    Ref<ScriptedRunner> runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+    if (runner) {
+        runner->cadence = o.cadence;
+        runner->routeSeed = o.seed.value_or(1u);
+    }
+    RunMeter meter;
 
     Ref<PerfMonitor> perf;
     if (o.perf) {
@@ -76,6 +83,7 @@ int RunHeadless(const Options& o) {
         for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
+        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
@@ -103,6 +111,10 @@ int RunHeadless(const Options& o) {
         out["world_distance_m"] = gait->GetDistance();
         out["moving"] = gait->IsMoving();
     }
+    out["moved_m"] = meter.movedMeters();
+    out["stuck_s"] = meter.stuckSeconds();
+    out["crossings"] = meter.crossings();
+    if (runner) out["corners"] = runner->route().corners();
     out["speed_kmh"] = RunEstimator::SpeedKmh();
     out["distance_km"] = RunEstimator::DistanceKm();
     QuestGameManager* gm = QuestGameManager::Instance();

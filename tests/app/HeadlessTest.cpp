@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +76,41 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     ASSERT_FALSE(j.is_discarded()) << r.out;
     EXPECT_TRUE(j["active"].get<bool>());
     EXPECT_FALSE(j["won"].get<bool>());
+}
+
+TEST(Headless, TheRunnerRunsThroughTheCityRoundCornersAndOverRoads) {
+    // Three cities at once: a ten-minute workout at 170 spm, and twenty seconds more.
+    test::TempDir data;
+    const unsigned seeds[] = {1, 2, 3};
+    std::vector<FILE*> runs;
+    for (unsigned seed : seeds) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane --headless --cadence 170 --minutes 10 " +
+                                "--seconds 620 --seed " + std::to_string(seed) + " --data-dir " +
+                                (data.path() / std::to_string(seed)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(seeds[k]);
+        ASSERT_NE(runs[k], nullptr);
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (size_t n = fread(buf.data(), 1, buf.size(), runs[k])) out.append(buf.data(), n);
+        pclose(runs[k]);
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << out;
+        EXPECT_TRUE(j["won"].get<bool>());
+        // The rig really ran what the locomotion commanded, never stood against a wall, and went round
+        // block corners and over roads.
+        const double commanded = j["world_distance_m"].get<double>();
+        EXPECT_GT(commanded, 2500.0);
+        EXPECT_GE(j["moved_m"].get<double>(), 0.95 * commanded);
+        EXPECT_LT(j["stuck_s"].get<double>(), 1.0);
+        EXPECT_GE(j["crossings"].get<int>(), 1);
+        EXPECT_GE(j["corners"].get<int>(), 1);
+        // On a sidewalk or a road, resting on it.
+        const double y = j["rig_position"]["y"].get<double>();
+        EXPECT_TRUE(std::fabs(y - 0.15) < 0.01 || std::fabs(y - 0.10) < 0.01) << y;
+    }
 }
 
 TEST(Headless, PerfAndPickupsReportTheirFigures) {
