@@ -14,6 +14,17 @@ namespace jv {
 namespace {
 
 EngineStatic<std::string> s_languageForTests;
+EngineStatic<std::string> s_localeForTests;
+
+// The first of LC_ALL, LC_MESSAGES, LANG that is set and not empty.
+std::string_view EnvironmentLocale() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
 EngineStatic<bool> s_android{false};
 EngineStatic<std::string> s_modelForTests;
 EngineStatic<std::string> s_graphicsDevice{std::string("Headless")};
@@ -61,12 +72,32 @@ std::string Device::LanguageFromLocale(std::string_view locale) {
 
 std::string Device::SystemLanguage() {
     if (!s_languageForTests.get().empty()) return s_languageForTests.get();
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageFromLocale(v);
-    }
-    return "Unknown";
+    std::string_view locale = EnvironmentLocale();
+    return locale.empty() ? "Unknown" : LanguageFromLocale(locale);
 }
+
+std::string Device::CountryFromLocale(std::string_view locale) {
+    // "pt_BR.UTF-8@euro" -> "BR"; "C", "POSIX" and "it" have no territory.
+    const size_t sep = locale.find('_');
+    if (sep == std::string_view::npos) return "";
+    std::string_view rest = locale.substr(sep + 1);
+    rest = rest.substr(0, rest.find_first_of(".@"));
+    if (rest.size() != 2) return "";
+    std::string code;
+    for (char c : rest) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') return "";
+        code.push_back(c);
+    }
+    return code;
+}
+
+std::string Device::SystemCountry() {
+    if (!s_localeForTests.get().empty()) return CountryFromLocale(s_localeForTests.get());
+    return CountryFromLocale(EnvironmentLocale());
+}
+
+void Device::SetSystemLocaleForTests(std::string_view locale) { s_localeForTests = std::string(locale); }
 
 void Device::SetSystemLanguageForTests(std::string_view name) { s_languageForTests = std::string(name); }
 
