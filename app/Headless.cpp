@@ -80,10 +80,12 @@ int RunHeadless(const Options& o) {
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     FrameStats stats(frames, static_cast<long>(fps));
+    Ref<NewsFeed> feed;
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
-        // The network answers in wall-clock time while frames here take none: let it catch up.
-        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The network answers in wall-clock time while frames here take none: let it catch up. The feed is
+        // looked for only while none is at hand (a search of every component each frame cost more than the game).
+        if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
+        while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);

@@ -355,6 +355,8 @@ struct PhysicsWorld::Impl {
         dirty.reserve(256);
         rigidbodies.reserve(64);
         colliderScratch.reserve(64);
+        for (auto* v : {&pairs, &prevPairs}) v->reserve(64);
+        for (auto* v : {&pending, &delivering}) v->reserve(64);
         // The tree walks' stacks, at the depth Bullet asks for on every walk.
         rayStack.reserve(256);
         boxStack.reserve(256);
