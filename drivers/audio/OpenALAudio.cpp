@@ -54,7 +54,7 @@ public:
         alGenSources(1, &v.src);
         if (alGetError() != AL_NO_ERROR) return 0;
         alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(v.src, AL_MAX_GAIN, 16.0f);
+        alSourcef(v.src, AL_MAX_GAIN, 1.0f);
         v.frames = start.frames;
         v.loop = start.loop;
         if (start.stream) {
@@ -264,7 +264,7 @@ private:
     void Apply(Voice& v, const AudioVoiceMix& mix) {
         // A pitch of 0 holds the sound where it is.
         bool hold = mix.paused || mix.pitch < 0.001f;
-        alSourcef(v.src, AL_GAIN, std::max(mix.gain, 0.0f));
+        alSourcef(v.src, AL_GAIN, ClampGain(mix.gain));
         alSourcef(v.src, AL_PITCH, std::max(mix.pitch, 0.001f));
         // Our frame is left-handed with z forward; OpenAL's listener looks down -z.
         alSource3f(v.src, AL_POSITION, mix.direction.x, mix.direction.y, -mix.direction.z);
