@@ -1,3 +1,5 @@
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -15,9 +17,16 @@
 #include "platform/store/Prefs.h"
 
 namespace jv::app {
+namespace {
+
+// SIGINT or SIGTERM: the run stops after the frame in progress, reports, saves and exits 128 + signal.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+} // namespace
 
 int RunHeadless(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    UseDataFolder(o);
     // Sound is mixed as in the game, into memory that nobody listens to.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         LoopbackAudioOptions opts;
@@ -25,7 +34,9 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
-    engine.Start(PrepareScene(o));
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
+    engine.Start(*scene);
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
@@ -37,18 +48,16 @@ int RunHeadless(const Options& o) {
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
 
+    g_stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
-    const long frames = static_cast<long>(o.seconds * fps + 0.5f);
-    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+    // The options bound the seconds, so the count fits.
+    const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
         engine.Step(dt);
-        // Start the workout once the runner is up, as the start screen would.
-        QuestGameManager* gm = QuestGameManager::Instance();
-        if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
-            workoutStarted = true;
-            if (*o.minutes <= 0.0f) gm->StartFreeRun();
-            else gm->StartGame(*o.minutes);
-        }
+        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
     }
     engine.Quit();
     Prefs::Save();
@@ -74,7 +83,8 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    std::fflush(stdout);
+    return g_stopSignal ? 128 + g_stopSignal : 0;
 }
 
 } // namespace jv::app

@@ -1,6 +1,7 @@
 #include "platform/device/Device.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "platform/scene/Statics.h"
@@ -37,14 +38,31 @@ std::string Device::LanguageFromLocale(std::string_view locale) {
     return "Unknown";
 }
 
+namespace {
+// The first of the variables that is set and not empty; "C" when none is.
+std::string FirstSet(std::initializer_list<const char*> vars) {
+    for (const char* var : vars) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return "C";
+}
+} // namespace
+
 std::string Device::SystemLanguage() {
     if (!s_languageForTests.get().empty()) return s_languageForTests.get();
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageFromLocale(v);
+    const std::string locale = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    // LANGUAGE lists languages in order of preference ("fr:en"); the C locale switches it off.
+    const char* list = std::getenv("LANGUAGE");
+    if (list && *list && locale != "C" && locale != "POSIX") {
+        const std::string_view all(list);
+        const std::string_view first = all.substr(0, all.find(':'));
+        if (!first.empty()) return LanguageFromLocale(first);
     }
-    return "Unknown";
+    return LanguageFromLocale(locale);
 }
+
+std::string Device::SystemNumberLocale() { return FirstSet({"LC_ALL", "LC_NUMERIC", "LANG"}); }
 
 void Device::SetSystemLanguageForTests(std::string_view name) { s_languageForTests = std::string(name); }
 

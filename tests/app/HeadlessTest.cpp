@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +24,9 @@ struct RunResult {
     std::string out;
 };
 
-RunResult RunJorvane(const std::string& args) {
+RunResult RunJorvane(const std::string& args, bool withErrors = false) {
     RunResult r;
-    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + " 2>/dev/null";
+    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -75,6 +82,97 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+}
+
+// Values that cannot run as asked are refused before anything starts, naming the option; the edges
+// of what can run still do.
+TEST(Headless, OptionValuesAreCheckedAgainstWhatCanRun) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::vector<std::string> said;  // texts the output holds
+    };
+    const Case cases[] = {
+        {"--headless --seconds 2e17" + dir, 2, {"--seconds", "86400"}},
+        {"--headless --seconds 0.5 --minutes 1e38" + dir, 2, {"--minutes", "1440"}},
+        {"--headless --seconds 0.5 --data-dir ''", 2, {"--data-dir"}},
+        {"--headless --seconds 0.5 --cadence 10" + dir, 2, {"--cadence", "30", "220"}},
+        {"--headless --seconds 0.5 --cadence 221" + dir, 2, {"--cadence"}},
+        {"--seconds 0.5 --screenshot shot.bmp" + dir, 2, {"--screenshot", ".png"}},
+        {"--seconds 0.5 --screenshot " + (data.path() / "missing" / "shot.png").string() + dir, 2,
+         {"--screenshot", "missing"}},
+        {"--headless --seconds 0.5 --scene Nowhere" + dir, 2, {"--scene", "Nowhere", "City"}},
+        {"--help", 0, {"--headless", "--seconds", "--cadence", "--minutes", "--seed", "--data-dir", "--scene",
+                       "--screenshot", "default"}},
+        {"-h", 0, {"--data-dir", "default"}},
+        {"--headless --seconds 0 --cadence 220 --minutes 1440" + dir, 0, {"\"frames\":0"}},
+        {"--headless --seconds 0.5 --cadence 0 --scene City" + dir, 0, {"\"scene\":\"City\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunJorvane(c.args, true);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        for (const std::string& text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+    // Help is the program's answer, on standard output; errors are not.
+    EXPECT_NE(RunJorvane("--help").out.find("--minutes"), std::string::npos);
+    EXPECT_EQ(RunJorvane("--headless --cadence 10").out, "");
+}
+
+// A stop asked for by a signal finishes the frame, reports, saves and exits 128 + the signal.
+TEST(Headless, ASignalStopsTheRunWithItsReport) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        test::TempDir data;
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string bin = std::string(JV_BINARY_DIR) + "/app/jorvane";
+        const std::string dir = data.path().string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execl(bin.c_str(), bin.c_str(), "--headless", "--seconds", "3600", "--cadence", "160", "--minutes", "30",
+                    "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Wait until the game has saved its first preferences, so it is surely running.
+        for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
+        ::usleep(300000);
+        ::kill(pid, sig);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        const auto j = nlohmann::json::parse(LastLine(text), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << text;
+        EXPECT_GT(j["frames"].get<int>(), 0);
+        EXPECT_LT(j["frames"].get<int>(), 3600 * 72);
+        EXPECT_TRUE(j["active"].get<bool>());
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "the JSON line alone on standard output";
+    }
+}
+
+// A data folder the game cannot write in: said once, at start, and the run goes on.
+TEST(Headless, AnUnwritableDataFolderIsSaidOnce) {
+    test::TempDir data;
+    std::ofstream(data.path() / "blocker") << "a file where a folder should be";
+    const RunResult r =
+        RunJorvane("--headless --seconds 1 --data-dir " + (data.path() / "blocker" / "data").string(), true);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    size_t warnings = 0;
+    for (size_t at = r.out.find("WARNING"); at != std::string::npos; at = r.out.find("WARNING", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 1u) << r.out;
+    EXPECT_NE(r.out.find("non salverà nulla"), std::string::npos) << r.out;
 }
 
 } // namespace
