@@ -26,6 +26,9 @@ extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
 } // namespace
 
 int RunHeadless(const Options& o) {
+    g_stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
     UseDataFolder(o);
     // Sound is mixed as in the game, into memory that nobody listens to.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
@@ -48,9 +51,6 @@ int RunHeadless(const Options& o) {
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
 
-    g_stopSignal = 0;
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.

@@ -48,15 +48,26 @@ fs::path DefaultDataFolder() {
     return HomeFolder() / ".local" / "share" / "jorvane";
 }
 
+bool IsResources(const fs::path& candidate) {
+    std::error_code ec;
+    return fs::is_regular_file(candidate / ".jorvane-resources", ec);
+}
+
 fs::path DefaultResourcesFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     fs::path start = ec ? fs::current_path(ec) : exe.parent_path();
+    // Beside the executable or above it (a build inside the source tree), or where an install puts it
+    // (<prefix>/bin/jorvane reads <prefix>/share/jorvane/resources).
     for (fs::path dir = start;; dir = dir.parent_path()) {
-        fs::path candidate = dir / "resources";
-        if (fs::is_regular_file(candidate / ".jorvane-resources", ec)) return candidate;
+        for (const fs::path& candidate : {dir / "resources", dir / "share" / "jorvane" / "resources"})
+            if (IsResources(candidate)) return candidate;
         if (dir == dir.parent_path() || dir.empty()) break;
     }
+#ifdef JV_SOURCE_RESOURCES
+    // A build outside the source tree reads the sources' own.
+    if (IsResources(JV_SOURCE_RESOURCES)) return JV_SOURCE_RESOURCES;
+#endif
     fs::path fallback = start / "resources";
     Log::Warning("[Store] Cartella resources non trovata; uso " + fallback.string());
     return fallback;

@@ -64,7 +64,7 @@ TEST_F(LocTest, DecidedOnceAndLogged) {
     Prefs::SetInt(Loc::kOverrideKey, 0);
     Device::SetSystemLanguageForTests("French");
     EXPECT_EQ(Loc::Current(), Loc::Lang::DE);
-    EXPECT_EQ(Loc::T("SALVATA"), "GESICHERT");
+    EXPECT_EQ(Loc::T("SALVATA"), "GESPEICHERT");
     EXPECT_EQ(log.Count(LogLevel::Info), 1u);
 }
 
@@ -185,8 +185,11 @@ TEST(LocTable, EveryRowTranslatesLikeItsSource) {
     const LocTable::Map& m = LocTable::Entries();
     EXPECT_EQ(m.size(), 48u);
     for (const auto& [italian, row] : m)
-        for (size_t i = 0; i < row.size(); ++i)
-            test::ExpectLikeSource(italian, row[i], std::string(italian) + " [" + std::string(Loc::CodeOf(int(i) + 1)) + "]");
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string where = std::string(italian) + " [" + std::string(Loc::CodeOf(int(i) + 1)) + "]";
+            test::ExpectLikeSource(italian, row[i], where);
+            if (i + 1 == static_cast<size_t>(Loc::Lang::FR)) test::ExpectFrenchSpacing(row[i], where);
+        }
 }
 
 } // namespace
