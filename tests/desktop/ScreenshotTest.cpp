@@ -119,6 +119,11 @@ TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
     ASSERT_EQ(rc, 0) << output;
     EXPECT_NE(output.find("[Host] workout of 1 min started"), std::string::npos) << output;
     EXPECT_NE(output.find("[Desktop] automatic run at 170 spm"), std::string::npos) << output;
+    // Whatever the sound libraries print on a machine with or without a card reaches the log as one line.
+    EXPECT_EQ(output.find("ALSA lib"), std::string::npos) << output;
+    size_t audio = 0;
+    for (size_t at = output.find("[Audio]"); at != std::string::npos; at = output.find("[Audio]", at + 1)) ++audio;
+    EXPECT_LE(audio, 1u) << output;
 }
 
 } // namespace
