@@ -243,6 +243,11 @@ TEST_F(CoachFxTest, AStoredVolumeAboveFullPlaysNoLouderThanFull) {
     Fx::Play(source, Fx::Kind::Sprint, true);
     ASSERT_EQ(voices->size(), 1u);
     EXPECT_FLOAT_EQ((*voices)[0].gain, 0.72f); // the whistle's own level at full volume
+    // Whatever a caller multiplies in, the level handed to the device stops at full volume.
+    voices->clear();
+    source->PlayOneShot(Fx::ChimeClip(), 50.0f);
+    ASSERT_EQ(voices->size(), 1u);
+    EXPECT_FLOAT_EQ((*voices)[0].gain, 1.0f);
 }
 
 TEST_F(CoachFxTest, EachKindPlaysAtItsLevelAndDucksWhenItShould) {
