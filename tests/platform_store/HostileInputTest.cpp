@@ -161,7 +161,13 @@ TEST_F(HostileInputTest, LargeStoresLoadAndSaveInLinearTime) {
     ASSERT_TRUE(Prefs::Save());
     NewEngine();
     EXPECT_EQ(Prefs::GetInt("K12345"), 12345);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+    // About half a second in an optimised build; unoptimised and sanitized builds run several times slower.
+#ifdef NDEBUG
+    constexpr double kBound = 8.0;
+#else
+    constexpr double kBound = 40.0;
+#endif
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kBound);
 }
 
 } // namespace jv

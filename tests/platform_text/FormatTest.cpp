@@ -184,6 +184,12 @@ TEST(Format, DatePatterns) {
 TEST(Format, LongRepeatedTextsTakeLinearTime) {
     const size_t n = 200000;
     const size_t m = 2000000;  // searching ahead is fast per byte, so rich text needs longer texts to show it
+    // Milliseconds each in an optimised build, minutes each when quadratic; unoptimised builds are slower.
+#ifdef NDEBUG
+    constexpr double kBound = 2.0;
+#else
+    constexpr double kBound = 10.0;
+#endif
     const DateTime t{2026, 3, 7, 9, 5, 4, 21};
     struct Case {
         const char* what;
@@ -205,7 +211,7 @@ TEST(Format, LongRepeatedTextsTakeLinearTime) {
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(c.run(), c.expected);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kBound);
     }
 }
 
