@@ -1,12 +1,15 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
 #include "core/GaitLocomotion.h"
+#include "core/PerfMonitor.h"
+#include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
@@ -47,6 +50,13 @@ int RunHeadless(const Options& o) {
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
     if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
 
+    Ref<PerfMonitor> perf;
+    if (o.perf) {
+        GameObject* go = GameObject::Create("PerfMonitor");
+        Engine::Current().DontDestroyOnLoad(go);
+        perf = go->AddComponent<PerfMonitor>();
+    }
+
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
@@ -82,6 +92,23 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    if (PerfMonitor* m = perf.get()) {
+        m->SetEnabled(false); // writes the summary beside the CSV
+        out["perf_report"] = m->reportBase.empty() ? std::string()
+                                                   : std::filesystem::path(m->reportBase + ".csv").filename().string();
+        out["perf_fps"] = m->lastFps;
+        out["perf_frames"] = m->totalFrames;
+        out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (o.pickups) {
+        const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();
+        out["pickups_shown"] = pool ? pool->shownTotal : 0;
+        out["pickups_collected"] = pool ? pool->collectedTotal : 0;
+        out["score"] = gm ? gm->score() : 0;
+        out["hydration"] = gm ? gm->CurrentHydration() : 0.0f;
+        out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
+        out["lives"] = gm ? gm->lives() : 0;
+    }
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

@@ -89,6 +89,10 @@ Options ParseOptions(int argc, char** argv) {
             }
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
+        } else if (a == "--perf") {
+            o.perf = true;
+        } else if (a == "--pickups") {
+            o.pickups = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -100,7 +104,7 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--help]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups] [--help]\n";
 }
 
 std::string HelpText() {
@@ -123,6 +127,8 @@ std::string HelpText() {
            "  --scene NAME       a registered scene instead of the city (default: City)\n"
            "  --screenshot FILE  the window writes its last frame to FILE, .png or .jpg/.jpeg, in a folder\n"
            "                     that exists (default: none)\n"
+           "  --perf             headless: run the performance monitor and report its figures (default: off)\n"
+           "  --pickups          switch the city's arcade pickups on (default: off)\n"
            "  -h, --help         print this and exit\n";
 }
 

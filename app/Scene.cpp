@@ -4,6 +4,7 @@
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "platform/device/Device.h"
+#include "core/CityExtras.h"
 #include "platform/scene/Random.h"
 #include "platform/store/Paths.h"
 #include "platform/text/Culture.h"
@@ -23,6 +24,7 @@ std::optional<std::string> PrepareScene(const Options& o) {
     city::CityParams city;
     if (o.seed) city.seed = *o.seed;
     CityScene::SetParams(city);
+    CityExtras::SetPickupsEnabled(o.pickups);
     Culture::SetCurrent(Culture::ForLocale(Device::SystemNumberLocale()));
     if (o.scene.empty()) return SceneManager::IsRegistered("City") ? "City" : "";
     if (SceneManager::IsRegistered(o.scene)) return o.scene;
