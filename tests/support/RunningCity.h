@@ -8,9 +8,12 @@
 
 namespace jv::test {
 
-inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f) {
+// blocks > 0: a square city of that many blocks a side instead of the default size.
+inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, int blocks = 0) {
     auto e = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
+    city::CityParams params;
+    if (blocks > 0) params.blocksX = params.blocksZ = blocks;
+    CityScene::SetParams(params);
     e->Start("City");
     if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
     return e;
