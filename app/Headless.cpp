@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -6,7 +7,11 @@
 
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "coach/VirtualCoachPacer.h"
+#include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
+#include "core/GaitSyncedFootsteps.h"
+#include "core/HeadInWallFade.h"
 #include "core/PerfMonitor.h"
 #include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
@@ -19,6 +24,34 @@
 #include "platform/store/Prefs.h"
 
 namespace jv::app {
+
+namespace {
+
+// The coach's place in the runner's heading frame (ahead, to the right), averaged over the last second.
+struct CoachOffsetMeter {
+    std::array<Vector3, 72> samples{};
+    int count = 0, next = 0;
+    void Sample(const VirtualCoachPacer& coach, const GameObject& rig, const GaitLocomotion* gait) {
+        Vector3 fwd = gait ? gait->runHeading() : Vector3::zero();
+        if (fwd.sqrMagnitude() < 0.5f) {
+            const Transform* head = coach.headTransform() ? coach.headTransform() : rig.transform();
+            fwd = FlatDirection(head->forward());
+        }
+        if (fwd.sqrMagnitude() < 0.5f) return;
+        const Vector3 right = Vector3::Cross(Vector3::up(), fwd);
+        const Vector3 d = coach.CoachPosition() - rig.transform()->position();
+        samples[static_cast<size_t>(next)] = {Vector3::Dot(d, fwd), Vector3::Dot(d, right), 0.0f};
+        next = (next + 1) % static_cast<int>(samples.size());
+        if (count < static_cast<int>(samples.size())) ++count;
+    }
+    Vector3 Mean() const {
+        Vector3 sum;
+        for (int i = 0; i < count; ++i) sum += samples[static_cast<size_t>(i)];
+        return count ? sum / static_cast<float>(count) : Vector3::zero();
+    }
+};
+
+} // namespace
 
 int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
@@ -43,6 +76,11 @@ int RunHeadless(const Options& o) {
     }
     RunMeter meter;
 
+    // The workout mode as the start screen writes it before a run.
+    Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
+    if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
+    CoachOffsetMeter coachOffset;
+
     Ref<PerfMonitor> perf;
     if (o.perf) {
         GameObject* go = GameObject::Create("PerfMonitor");
@@ -53,6 +91,7 @@ int RunHeadless(const Options& o) {
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
+    float fadePeak = 0.0f;
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
@@ -60,6 +99,8 @@ int RunHeadless(const Options& o) {
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.Step(dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
+        if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
+        if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -95,6 +136,22 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    out["start_district"] = CitySpawnDirector::CurrentDistrictName();
+    out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
+    GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
+    out["footsteps"] = steps ? steps->soundsPlayed() : 0;
+    out["fade"] = HeadInWallFade::Current() != nullptr;
+    out["fade_alpha_peak"] = fadePeak;
+    if (coach) {
+        out["coach_name"] = coach->ActiveCoachName();
+        out["coach_mode"] = coach->CurrentModeLabel();
+        out["coach_model"] = coach->spawnedCoach() ? coach->spawnedCoach()->name() : std::string();
+        const Vector3 offset = coachOffset.Mean();
+        out["coach_ahead_m"] = offset.x;
+        out["coach_side_m"] = offset.y;
+        out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
+        out["coach_cars_stopped"] = coach->carsStopped();
+    }
     if (PerfMonitor* m = perf.get()) {
         m->SetEnabled(false); // writes the summary beside the CSV
         out["perf_report"] = m->reportBase.empty() ? std::string()

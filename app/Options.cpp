@@ -58,6 +58,14 @@ Options ParseOptions(int argc, char** argv) {
             if (const char* v = value("a file name")) o.screenshot = v;
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
+        } else if (a == "--mode") {
+            if (const char* v = value("free, pacer or hiit")) {
+                const std::string m = v;
+                if (m == "free") o.mode = 0;
+                else if (m == "pacer") o.mode = 1;
+                else if (m == "hiit") o.mode = 2;
+                else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
+            }
         } else if (a == "--perf") {
             o.perf = true;
         } else if (a == "--pickups") {
@@ -73,7 +81,8 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--mode free|pacer|hiit]\n";
 }
 
 } // namespace jv::app

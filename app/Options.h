@@ -16,6 +16,7 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    std::optional<int> mode;           // the coach's workout mode before the run: 0 free, 1 pacer, 2 hiit
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
     std::vector<std::string> errors;
