@@ -44,6 +44,21 @@ extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
 
 namespace {
 
+nlohmann::json DrawTips(int n) {
+    nlohmann::json drawn = nlohmann::json::array();
+    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
+        TipsLibrary::Tip t = TipsLibrary::Next();
+        std::string colour;
+        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
+        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
+    }
+    return drawn;
+}
+
+} // namespace
+
+namespace {
+
 // The coach's place in the runner's heading frame (ahead, to the right), averaged over the last second.
 struct CoachOffsetMeter {
     std::array<Vector3, 72> samples{};
@@ -67,17 +82,6 @@ struct CoachOffsetMeter {
         return count ? sum / static_cast<float>(count) : Vector3::zero();
     }
 };
-
-nlohmann::json DrawTips(int n) {
-    nlohmann::json drawn = nlohmann::json::array();
-    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
-        TipsLibrary::Tip t = TipsLibrary::Next();
-        std::string colour;
-        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
-        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
-    }
-    return drawn;
-}
 
 } // namespace
 
@@ -140,9 +144,9 @@ int RunHeadless(const Options& o) {
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
-        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
+        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         menu.Step(o, gait.get());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);

@@ -124,7 +124,7 @@ Options ParseOptions(int argc, char** argv) {
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
-           "               [--news-config FILE] [--tips N] [--mode free|pacer|hiit] [--help]\n";
+           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N] [--help]\n";
 }
 
 std::string HelpText() {
@@ -150,10 +150,10 @@ std::string HelpText() {
            "                     that exists (default: none)\n"
            "  --perf             headless: run the performance monitor and report its figures (default: off)\n"
            "  --pickups          switch the city's arcade pickups on (default: off)\n"
+           "  --mode M           the coach's workout mode before the run: free, pacer or hiit (default: free)\n"
            "  --news-config FILE the news feed's addresses instead of the built-in resources/News/feeds.json\n"
            "                     (default: the built-in one)\n"
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
-           "  --mode MODE        the coach's workout mode before the run: free, pacer or hiit (default: free)\n"
            "  -h, --help         print this and exit\n";
 }
 

@@ -129,7 +129,9 @@ TEST_F(SyncTest, APooledColliderSwitchedOnForTheFirstTimeAllocatesNothing) {
     RaycastHit hit;
     const bool found = Physics::Raycast({-20, 1, -5}, Vector3::right(), hit, 10.0f);
     Frames(1);
-    if (alloc_count::kAllocationsCounted) EXPECT_EQ(alloc_count::Allocations() - before, 0);
+    if (alloc_count::kAllocationsCounted) {
+        EXPECT_EQ(alloc_count::Allocations() - before, 0);
+    }
     ASSERT_TRUE(found);
     EXPECT_EQ(hit.collider->gameObject(), pool[2]);
     EXPECT_NEAR(hit.distance, 4.1f, 1e-3f);

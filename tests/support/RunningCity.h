@@ -1,5 +1,5 @@
 #pragma once
-// The full city with a scripted runner at 160 spm on its rig, for benchmarks of city frames.
+// The city (full size, or blocks x blocks) with a scripted runner on its rig, for benchmarks of city frames.
 #include <memory>
 
 #include "core/ScriptedRunner.h"
@@ -8,7 +8,6 @@
 
 namespace jv::test {
 
-// blocks > 0: a square city of that many blocks a side instead of the default size.
 inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, int blocks = 0) {
     auto e = std::make_unique<Engine>();
     city::CityParams params;
