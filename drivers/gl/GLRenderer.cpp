@@ -61,9 +61,15 @@ uniform int uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform int uOutfit;    // 1: a one-piece, top colour above the waist (uv y > 0), bottom below, a waist stripe
+uniform vec4 uOutfitTop;
+uniform vec4 uOutfitBottom;
+uniform vec4 uOutfitStripe;
 out vec4 fragColor;
 void main() {
     vec4 c = uColor * vColor;
+    if (uOutfit == 1)
+        c = (abs(vUv.y) < 0.018 ? uOutfitStripe : (vUv.y > 0.0 ? uOutfitTop : uOutfitBottom)) * vColor;
     if (uTexMode == 1) c *= texture(uTex, vUv * uUvST.xy + uUvST.zw);
     else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
     if (uLit == 1) {
@@ -175,7 +181,8 @@ public:
         for (auto& [name, loc] : std::initializer_list<std::pair<const char*, GLint*>>{
                  {"uMvp", &uMvp_}, {"uNormalMat", &uNormalMat_}, {"uColor", &uColor_}, {"uTex", &uTex_},
                  {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uToLight", &uToLight_},
-                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}})
+                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}, {"uOutfit", &uOutfit_},
+                 {"uOutfitTop", &uOutfitTop_}, {"uOutfitBottom", &uOutfitBottom_}, {"uOutfitStripe", &uOutfitStripe_}})
             *loc = glGetUniformLocation(program_, name);
 
         glGenVertexArrays(1, &dynVao_);
@@ -247,7 +254,32 @@ private:
         Vector4 uvST{1, 1, 0, 0};
         bool lit = true;
         bool blend = false;
+        int outfit = 0;  // 1: the coach's one-piece in three colours
+        Color outfitTop, outfitBottom, outfitStripe;
     };
+
+    // The coach's outfit shader: each part in its colour of the look; Sara's one-piece (mode 1) in three.
+    static void OutfitSurface(const Material& m, Surface& s) {
+        static const int mode = Shader::PropertyToID("_OutfitPartMode");
+        if (!m.HasProperty(mode)) return;
+        static const int top = Shader::PropertyToID("_TopColor"), bottom = Shader::PropertyToID("_BottomColor"),
+                         shoe = Shader::PropertyToID("_ShoeColor"), sock = Shader::PropertyToID("_SockColor"),
+                         stripe = Shader::PropertyToID("_StripeColor");
+        switch (static_cast<int>(m.GetFloat(mode))) {
+        case 1:
+            s.outfit = 1;
+            s.outfitTop = m.GetColor(top);
+            s.outfitBottom = m.GetColor(bottom);
+            s.outfitStripe = m.GetColor(stripe);
+            break;
+        case 2:
+        case 6: s.color = m.GetColor(shoe); break;
+        case 3: s.color = m.GetColor(sock); break;
+        case 4: s.color = m.GetColor(top); break;
+        case 5: s.color = m.GetColor(bottom); break;
+        default: break;
+        }
+    }
 
     static Surface SurfaceOf(const Renderer& r, int slot) {
         Surface s;
@@ -260,6 +292,7 @@ private:
         s.uvST = Vector4(sc.x, sc.y, off.x, off.y);
         s.lit = m->shader()->lighting() == ShaderLighting::Lit;
         s.blend = m->shader()->blend() == ShaderBlend::Alpha || m->renderQueue() >= RenderQueue::Transparent;
+        OutfitSurface(*m, s);
         if (const MaterialPropertyBlock* b = r.propertyBlockFor(slot)) {
             if (auto* v = b->properties().Find(Material::ColorId(), ShaderPropertyType::Color))
                 s.color = Color(v->value.x, v->value.y, v->value.z, v->value.w);
@@ -287,6 +320,12 @@ private:
         glUniform4f(uUvST_, s.uvST.x, s.uvST.y, s.uvST.z, s.uvST.w);
         GLuint tex = s.texture ? TextureFor(*s.texture) : 0;
         glUniform1i(uTexMode_, tex ? 1 : 0);
+        glUniform1i(uOutfit_, s.outfit);
+        if (s.outfit) {
+            glUniform4f(uOutfitTop_, s.outfitTop.r, s.outfitTop.g, s.outfitTop.b, s.outfitTop.a);
+            glUniform4f(uOutfitBottom_, s.outfitBottom.r, s.outfitBottom.g, s.outfitBottom.b, s.outfitBottom.a);
+            glUniform4f(uOutfitStripe_, s.outfitStripe.r, s.outfitStripe.g, s.outfitStripe.b, s.outfitStripe.a);
+        }
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         SetLighting(s.lit);
     }
@@ -316,7 +355,10 @@ private:
             }
             for (Renderer* r : drawable_) {
                 if (r->kind() == RendererKind::Line) {
-                    if (pass == 1) DrawLine(*static_cast<LineRenderer*>(r));
+                    if (pass == 1) {
+                        glUniform1i(uOutfit_, 0);
+                        DrawLine(*static_cast<LineRenderer*>(r));
+                    }
                     continue;
                 }
                 GpuMesh* gm = nullptr;
@@ -345,6 +387,7 @@ private:
             }
         }
         glDepthMask(GL_TRUE);
+        glUniform1i(uOutfit_, 0);
     }
 
     // A strip of quads facing the camera through the line's points.
@@ -666,7 +709,8 @@ private:
 
     GLuint program_ = 0;
     GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1,
-          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1;
+          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1, uOutfit_ = -1, uOutfitTop_ = -1, uOutfitBottom_ = -1,
+          uOutfitStripe_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;
     GpuTexture atlas_;
     Matrix4x4 viewProj_ = Matrix4x4::identity();
