@@ -138,7 +138,7 @@ TEST_F(CoachLookTest, PartModesByName) {
     for (const Case& c : {Case{"cloth_shoe", true, 1}, Case{"Socks", true, 3}, Case{"Top_Short", false, 4},
                           Case{"Sneaker", false, 6}, Case{"Cloth", false, 0}, Case{"", true, 0}, Case{"CLOTH", true, 1},
                           Case{"Sara_Sneakers", true, 2}, Case{"Adam_Shorts", false, 5}, Case{"Hoodie", true, 0},
-                          Case{"Sock", false, 0}, Case{"Adam_Body", false, 0}}) {
+                          Case{"Sock", false, 0}, Case{"Adam_Body", false, 0}, Case{"Shoe_Socks", true, 2}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VCP::GetOutfitPartMode(c.name, c.sara), c.mode);
     }
