@@ -1,5 +1,9 @@
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -22,8 +26,33 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
+#include "wrist/NewsFeed.h"
+#include "wrist/TipsLibrary.h"
 
 namespace jv::app {
+namespace {
+
+// SIGINT or SIGTERM: the run stops after the frame in progress, reports, saves and exits 128 + signal.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+} // namespace
+
+namespace {
+
+nlohmann::json DrawTips(int n) {
+    nlohmann::json drawn = nlohmann::json::array();
+    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
+        TipsLibrary::Tip t = TipsLibrary::Next();
+        std::string colour;
+        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
+        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
+    }
+    return drawn;
+}
+
+} // namespace
 
 namespace {
 
@@ -54,7 +83,10 @@ struct CoachOffsetMeter {
 } // namespace
 
 int RunHeadless(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    g_stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    UseDataFolder(o);
     // Sound is mixed as in the game, into memory that nobody listens to.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         LoopbackAudioOptions opts;
@@ -62,7 +94,9 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
-    engine.Start(PrepareScene(o));
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
+    engine.Start(*scene);
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
@@ -92,23 +126,24 @@ int RunHeadless(const Options& o) {
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
     float fadePeak = 0.0f;
+    nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
-    const long frames = static_cast<long>(o.seconds * fps + 0.5f);
-    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+    // The options bound the seconds, so the count fits.
+    const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
+        // The network answers in wall-clock time while frames here take none: let it catch up.
+        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
-        // Start the workout once the runner is up, as the start screen would.
-        QuestGameManager* gm = QuestGameManager::Instance();
-        if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
-            workoutStarted = true;
-            if (*o.minutes <= 0.0f) gm->StartFreeRun();
-            else gm->StartGame(*o.minutes);
-        }
+        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
+        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
     }
+    if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
     Prefs::Save();
 
@@ -156,6 +191,22 @@ int RunHeadless(const Options& o) {
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
     }
+    if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
+        out["news_country"] = feed->Country;
+        out["news_items"] = feed->Items.size();
+        out["news_failed"] = feed->Failed;
+        out["news_last_update"] = feed->LastUpdate.year > 1 ? nlohmann::json(Format("{0:HH:mm}", feed->LastUpdate))
+                                                            : nlohmann::json(nullptr);
+        nlohmann::json sources = nlohmann::json::array();
+        for (const NewsFeed::Item& item : feed->Items) sources.push_back(item.source);
+        out["news_sources"] = sources;
+    }
+    if (o.tips) {
+        out["tips_drawn"] = tipsDrawn;
+        out["tips_count"] = TipsLibrary::Count();
+        out["tips_language"] = TipsLibrary::LoadedCode();
+        out["tips_cursor"] = TipsLibrary::Cursor();
+    }
     if (PerfMonitor* m = perf.get()) {
         m->SetEnabled(false); // writes the summary beside the CSV
         out["perf_report"] = m->reportBase.empty() ? std::string()
@@ -174,7 +225,8 @@ int RunHeadless(const Options& o) {
         out["lives"] = gm ? gm->lives() : 0;
     }
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    std::fflush(stdout);
+    return g_stopSignal ? 128 + g_stopSignal : 0;
 }
 
 } // namespace jv::app
