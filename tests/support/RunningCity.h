@@ -8,9 +8,9 @@
 
 namespace jv::test {
 
-inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f) {
+inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, const city::CityParams& params = {}) {
     auto e = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
+    CityScene::SetParams(params);
     e->Start("City");
     if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
     return e;
