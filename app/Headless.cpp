@@ -175,6 +175,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    stats.Report(out);
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -195,7 +196,6 @@ int RunHeadless(const Options& o) {
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
     }
-    stats.Report(out);
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
         out["news_items"] = feed->Items.size();

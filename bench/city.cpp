@@ -16,11 +16,7 @@ namespace {
 
 using namespace jv;
 
-std::unique_ptr<Engine> StartCity(int blocks = 0) {
-    city::CityParams params;
-    if (blocks > 0) params.blocksX = params.blocksZ = blocks;
-    return test::StartRunningCity(160.0f, params);
-}
+std::unique_ptr<Engine> StartCity(int blocks = 0) { return test::StartRunningCity(160.0f, blocks); }
 
 void BM_CityFrame(benchmark::State& state) {
     auto engine = StartCity();
