@@ -193,6 +193,10 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+        const std::array<float, 4> w = coach->MixerWeights();
+        out["coach_anim"] = {w[0], w[1], w[2], w[3]};
+        out["coach_glances"] = coach->glancesStarted();
+        out["coach_look"] = coach->CurrentOutfitSummary();
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -163,6 +164,28 @@ TEST(Headless, PerfAndPickupsReportTheirFigures) {
     r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string());
     j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
     EXPECT_FALSE(j.contains("perf_report") || j.contains("pickups_shown")) << r.out;
+}
+
+TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
+    struct Case {
+        const char* args;
+        std::vector<double> anim;
+    };
+    std::set<std::string> looks;
+    for (const Case& c : {Case{"--cadence 170 --seconds 10 --seed 3", {0, 0, 1, 0}},
+                          Case{"--cadence 0 --minutes 1 --seconds 4 --seed 5", {1, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.args);
+        test::TempDir data;
+        RunResult r = RunJorvane(std::string("--headless ") + c.args + " --data-dir " + data.path().string());
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        ASSERT_EQ(j["coach_anim"].size(), 4u);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(j["coach_anim"][i].get<double>(), c.anim[i], 0.01) << i;
+        EXPECT_GE(j["coach_glances"].get<int>(), 1); // the greeting of a started run
+        looks.insert(j["coach_look"].get<std::string>());
+    }
+    EXPECT_EQ(looks.size(), 2u);
 }
 
 TEST(Headless, RejectsBadOptions) {
