@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Hosts.h"
+#include "city/BillboardCity.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
@@ -73,6 +74,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    billboard::ReportBillboards(out);
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }
