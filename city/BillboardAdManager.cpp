@@ -110,7 +110,7 @@ Routine BillboardAdManager::DownloadAdRoutine(std::string imageUrl, std::string 
         reply->error = "nessuna sorgente di immagini";
         *done = true;
     }
-    co_await WaitUntil([done] { return *done; });
+    while (!*done) co_await NextFrame();
 
     if (!reply->image) {
         Log::Warning("[BillboardAdManager] Download fallito da " + imageUrl + ": " + reply->error);

@@ -72,6 +72,28 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["won"].get<bool>());
 }
 
+TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
+    test::TempDir a, b;
+    const std::string args = "--headless --cadence 160 --seconds 120 --seed 7 --data-dir ";
+    RunResult r1 = RunJorvane(args + a.path().string()), r2 = RunJorvane(args + b.path().string());
+    auto j = nlohmann::json::parse(LastLine(r1.out), nullptr, false);
+    auto k = nlohmann::json::parse(LastLine(r2.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded() || k.is_discarded()) << r1.out;
+    ASSERT_TRUE(j.contains("billboards")) << r1.out;
+    EXPECT_EQ(j["billboards"], k["billboards"]);
+    const auto& bb = j["billboards"];
+    EXPECT_GT(bb["anchors"].get<int>(), 16);
+    EXPECT_EQ(bb["pool"].get<int>(), 16);
+    EXPECT_LE(bb["active_max"].get<int>(), 16);
+    EXPECT_GT(bb["active"].get<int>(), 0);
+    EXPECT_EQ(bb["images"].get<int>(), 8);
+    EXPECT_GE(bb["turns"].get<int>(), 50);
+    EXPECT_EQ(bb["frames_off_in_view"].get<int>(), 0);
+    EXPECT_GE(bb["prism_turns"].get<int>(), 8);
+    // Each completed turn of the first board moved its cycler on by one mode.
+    EXPECT_NE(bb["prism_mode"].get<int>(), 0);
+}
+
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);

@@ -1,0 +1,48 @@
+// City life that runs every frame, each in the whole city: the billboards turning (sixteen copies placed
+// and the prism boards), the sky traffic with a vehicle flying, the birds with a flock in the air and the
+// cloud layer. Time per frame of the whole city frame, and heap allocations per steady frame.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+#include "city/BillboardPool.h"
+#include "core/ScriptedRunner.h"
+#include "platform/scene/Engine.h"
+#include "support/AllocationCounter.h"
+#include "world/city/CityScene.h"
+
+namespace {
+
+using namespace jv;
+
+std::unique_ptr<Engine> StartCity(float cadence) {
+    auto e = std::make_unique<Engine>();
+    CityScene::SetParams(city::CityParams{});
+    e->Start("City");
+    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
+    return e;
+}
+
+void MeasureFrames(benchmark::State& state, Engine& engine) {
+    const long before = alloc_count::Allocations();
+    long frames = 0;
+    for (auto _ : state) {
+        engine.Step(1.0f / 72.0f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+}
+
+// The runner stands: the copies stay where they are and turn every 5 to 7 s, with the eight prism boards.
+void BM_BillboardsTurning(benchmark::State& state) {
+    auto engine = StartCity(0.0f);
+    engine->RunFor(30.0f); // every copy placed and through its first turns
+    auto* pool = billboard::BillboardPoolManager::Instance();
+    state.counters["copies_placed"] = pool ? pool->ActiveCount() : 0;
+    MeasureFrames(state, *engine);
+}
+BENCHMARK(BM_BillboardsTurning)->Unit(benchmark::kMillisecond);
+
+} // namespace
