@@ -163,7 +163,8 @@ TEST_F(DownloadTest, AFailedSaveKeepsTheImage) {
 }
 
 TEST_F(DownloadTest, OnlyPlainFileNamesAreWritten) {
-    const std::string unsafe[] = {"../escape", "/tmp/jorvane-abs", "sub/dir", "..", ".", "", std::string("a\0b", 3), "back\\slash"};
+    const std::string absolute = (dataDir.path() / "abs").string();
+    const std::string unsafe[] = {"../escape", absolute, "sub/dir", "..", ".", "", std::string("a\0b", 3), "back\\slash"};
     int n = 0;
     for (const std::string& name : unsafe) {
         LogCapture log;
@@ -176,7 +177,7 @@ TEST_F(DownloadTest, OnlyPlainFileNamesAreWritten) {
         EXPECT_EQ(ads->AdCount(), 2 + n);
     }
     EXPECT_FALSE(fs::exists(dataDir.path() / "escape.jpg"));
-    EXPECT_FALSE(fs::exists("/tmp/jorvane-abs.jpg"));
+    EXPECT_FALSE(fs::exists(absolute + ".jpg"));
     EXPECT_FALSE(fs::exists(Cache(dataDir)) && !fs::is_empty(Cache(dataDir)));
     for (const char* ok : {"march", "a.b", "Ad 01"}) EXPECT_TRUE(IsPlainFileName(ok)) << ok;
 }

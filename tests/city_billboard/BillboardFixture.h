@@ -64,6 +64,19 @@ protected:
         return pool;
     }
 
+    // Eight images, the camera, one anchor 30 m ahead and the pool after its first pass: the copy there.
+    BillboardPooledInstance* OneCopyAhead(BillboardAnchor** anchor = nullptr) {
+        MakeAds(8);
+        MakeCamera();
+        BillboardAnchor* a = MakeAnchor({0, 0, 30});
+        if (anchor) *anchor = a;
+        MakePool();
+        engine->Step(1.0f / 72.0f);
+        for (auto& p : pool->pool()) p->minDisplayInterval = p->maxDisplayInterval = 5.0f;
+        pool->UpdateBillboardCulling();
+        return a->currentInstance.get();
+    }
+
     Camera* cam = nullptr;
     BillboardPoolManager* pool = nullptr;
     std::vector<Texture2D*> images;

@@ -245,13 +245,7 @@ TEST_F(BillboardPool, ACopyFreedWhileHiddenComesBackWithItsFrame) {
 }
 
 TEST_F(BillboardPool, HiddenCopiesSwitchEverythingOffAndComeBackResting) {
-    MakeAds(8);
-    MakeCamera();
-    BillboardAnchor* a = MakeAnchor({0, 0, 30});
-    MakePool();
-    Frames(1);
-    pool->UpdateBillboardCulling();
-    BillboardPooledInstance* c = a->currentInstance.get();
+    BillboardPooledInstance* c = OneCopyAhead();
     c->SetFrustumVisible(false);
     EXPECT_FALSE(c->frontQuadRenderer()->enabled());
     EXPECT_FALSE(c->FrameRenderer("Pole")->enabled());
@@ -267,14 +261,7 @@ float SlatYaw(const BillboardPooledInstance* b, int i) {
 }
 
 TEST_F(BillboardPool, TheWaveTurnsEverySlatInTurnAndRefillsTheComingFace) {
-    MakeAds(8);
-    MakeCamera();
-    BillboardAnchor* a = MakeAnchor({0, 0, 30});
-    MakePool();
-    Frames(1);
-    for (auto& p : pool->pool()) p->minDisplayInterval = p->maxDisplayInterval = 5.0f;
-    pool->UpdateBillboardCulling();
-    BillboardPooledInstance* b = a->currentInstance.get();
+    BillboardPooledInstance* b = OneCopyAhead();
     ASSERT_EQ(b->prismParts().size(), 12u);
     // Slats in x order, quad at rest.
     for (int i = 1; i < 12; ++i)
@@ -339,13 +326,8 @@ TEST_F(BillboardPool, TheWaveTurnsEverySlatInTurnAndRefillsTheComingFace) {
 }
 
 TEST_F(BillboardPool, DeactivationStopsTheWaveAndReuseStartsAtZero) {
-    MakeAds(8);
-    MakeCamera();
-    BillboardAnchor* a = MakeAnchor({0, 0, 30});
-    MakePool();
-    Frames(1);
-    pool->UpdateBillboardCulling();
-    BillboardPooledInstance* b = a->currentInstance.get();
+    BillboardAnchor* a = nullptr;
+    BillboardPooledInstance* b = OneCopyAhead(&a);
     Seconds(8.0f); // one turn done
     ASSERT_EQ(b->currentBaseAngle(), 120.0f);
     b->Deactivate();
