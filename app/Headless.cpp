@@ -5,6 +5,7 @@
 
 #include "app/Hosts.h"
 #include "city/BillboardCity.h"
+#include "city/SkyCity.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
@@ -75,6 +76,7 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     billboard::ReportBillboards(out);
+    sky::ReportSky(out);
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

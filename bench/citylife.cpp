@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "city/BillboardPool.h"
+#include "city/SkyTrafficDirector.h"
 #include "core/ScriptedRunner.h"
 #include "platform/scene/Engine.h"
 #include "support/AllocationCounter.h"
@@ -44,5 +45,20 @@ void BM_BillboardsTurning(benchmark::State& state) {
     MeasureFrames(state, *engine);
 }
 BENCHMARK(BM_BillboardsTurning)->Unit(benchmark::kMillisecond);
+
+// The runner runs; once warm, a vehicle is sent across the sky and flies through the measured frames.
+void BM_SkyVehicleFlying(benchmark::State& state) {
+    auto engine = StartCity(160.0f);
+    engine->RunFor(5.0f);
+    auto* sky = sky::SkyTrafficDirector::Instance();
+    if (sky) {
+        sky->minInterval = sky->maxInterval = 0.0f; // a new one at once after each flight
+        sky->triggerSpawnNow = true;
+    }
+    engine->Step(1.0f / 72.0f);
+    MeasureFrames(state, *engine);
+    state.counters["spawns"] = sky ? static_cast<double>(sky->stats.spawns) : 0.0;
+}
+BENCHMARK(BM_SkyVehicleFlying)->Unit(benchmark::kMillisecond);
 
 } // namespace

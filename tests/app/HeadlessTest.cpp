@@ -72,16 +72,25 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["won"].get<bool>());
 }
 
-TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
+// The same headless run twice, each with its own data folder: the report of `key` from the first run,
+// after checking that both runs reported it alike.
+nlohmann::json SameTwice(const std::string& options, const char* key) {
     test::TempDir a, b;
-    const std::string args = "--headless --cadence 160 --seconds 120 --seed 7 --data-dir ";
+    const std::string args = "--headless " + options + " --data-dir ";
     RunResult r1 = RunJorvane(args + a.path().string()), r2 = RunJorvane(args + b.path().string());
     auto j = nlohmann::json::parse(LastLine(r1.out), nullptr, false);
     auto k = nlohmann::json::parse(LastLine(r2.out), nullptr, false);
-    ASSERT_FALSE(j.is_discarded() || k.is_discarded()) << r1.out;
-    ASSERT_TRUE(j.contains("billboards")) << r1.out;
-    EXPECT_EQ(j["billboards"], k["billboards"]);
-    const auto& bb = j["billboards"];
+    if (j.is_discarded() || k.is_discarded() || !j.contains(key)) {
+        ADD_FAILURE() << "no \"" << key << "\" in: " << r1.out;
+        return nlohmann::json::object();
+    }
+    EXPECT_EQ(j[key], k[key]);
+    return j[key];
+}
+
+TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
+    const auto bb = SameTwice("--cadence 160 --seconds 120 --seed 7", "billboards");
+    if (bb.empty()) return;
     EXPECT_GT(bb["anchors"].get<int>(), 16);
     EXPECT_EQ(bb["pool"].get<int>(), 16);
     EXPECT_LE(bb["active_max"].get<int>(), 16);
@@ -92,6 +101,19 @@ TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
     EXPECT_GE(bb["prism_turns"].get<int>(), 8);
     // Each completed turn of the first board moved its cycler on by one mode.
     EXPECT_NE(bb["prism_mode"].get<int>(), 0);
+}
+
+TEST(Headless, SkyTrafficFliesFromItsBuiltPool) {
+    const auto s = SameTwice("--cadence 160 --seconds 200 --seed 7", "sky");
+    if (s.empty()) return;
+    EXPECT_EQ(s["meshes"].get<int>(), 18);
+    EXPECT_EQ(s["vertices"].get<int>(), 1680);
+    EXPECT_EQ(s["triangles"].get<int>(), 2152);
+    EXPECT_GE(s["spawns"].get<int>(), 2);
+    EXPECT_EQ(s["spawns"].get<int>(),
+              s["withdrawn_unseen"].get<int>() + s["despawned_seen"].get<int>() + s["flying"].get<int>());
+    if (s["despawned_seen"].get<int>() > 0) EXPECT_GT(s["visible_frames"].get<int>(), 0);
+    EXPECT_NE(s["kind"], "none");
 }
 
 TEST(Headless, RejectsBadOptions) {
