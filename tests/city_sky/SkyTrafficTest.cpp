@@ -243,11 +243,13 @@ TEST_F(Flight, SeenThenOutBeforeHalfWayFliesOnHiddenAndShowsAgain) {
     engine->Step(0.02f);
     EXPECT_TRUE(v->hasEnteredCameraView);
     EXPECT_TRUE(v->isRenderersVisible);
-    // Out of view (to the side) at progress under 0.55: kept, hidden.
+    // Out of view (to the side) at progress 0.5: kept, hidden.
+    v->speed = 0.0f;
+    v->traveledDistance = 500.0f;
     v->startPos = v->endPos = {400, 10, 100};
     for (int i = 0; i < 400; ++i) engine->Step(0.02f); // 8 s
     ASSERT_EQ(director->activeVehicle(), v);
-    EXPECT_LT(Progress(), 0.55f);
+    EXPECT_EQ(Progress(), 0.5f);
     EXPECT_FALSE(v->isRenderersVisible);
     for (const auto& r : v->allRenderers) EXPECT_FALSE(r->enabled());
     const Quaternion rotorBefore = v->spinningRotor->localRotation();
