@@ -5,6 +5,7 @@
 
 #include "app/Hosts.h"
 #include "city/BillboardCity.h"
+#include "city/BirdCity.h"
 #include "city/SkyCity.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
@@ -77,6 +78,7 @@ int RunHeadless(const Options& o) {
     out["won"] = won;
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
+    birds::ReportBirdsAndClouds(out);
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }
