@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "city/BillboardPool.h"
+#include "city/BirdFlockSpawner.h"
 #include "city/SkyTrafficDirector.h"
 #include "core/ScriptedRunner.h"
 #include "platform/scene/Engine.h"
@@ -25,10 +26,12 @@ std::unique_ptr<Engine> StartCity(float cadence) {
     return e;
 }
 
-void MeasureFrames(benchmark::State& state, Engine& engine) {
+// Steps the measured frames (calling `beforeFrame` with the frame number first, when given).
+void MeasureFrames(benchmark::State& state, Engine& engine, const std::function<void(long)>& beforeFrame = nullptr) {
     const long before = alloc_count::Allocations();
     long frames = 0;
     for (auto _ : state) {
+        if (beforeFrame) beforeFrame(frames);
         engine.Step(1.0f / 72.0f);
         ++frames;
     }
@@ -60,5 +63,43 @@ void BM_SkyVehicleFlying(benchmark::State& state) {
     state.counters["spawns"] = sky ? static_cast<double>(sky->stats.spawns) : 0.0;
 }
 BENCHMARK(BM_SkyVehicleFlying)->Unit(benchmark::kMillisecond);
+
+// The runner runs under the cloud layer; once warm, a flock is sent over the street, again after each return.
+void BM_BirdsFlyingUnderClouds(benchmark::State& state) {
+    auto engine = StartCity(160.0f);
+    engine->RunFor(5.0f);
+    auto* birds = FindObjectOfType<birds::BirdFlockSpawner>();
+    if (birds) {
+        // First flights warm the pool's renderer lists; then each return brings a new flight.
+        for (int i = 0; i < 3; ++i) {
+            birds->triggerFlockNow = true;
+            engine->RunFor(15.0f);
+        }
+    }
+    const long flights = birds ? birds->stats.flights : 0;
+    MeasureFrames(state, *engine, [birds](long frame) {
+        if (birds && frame % 720 == 0) birds->triggerFlockNow = true; // does nothing while one flies
+    });
+    state.counters["flights"] = birds ? static_cast<double>(birds->stats.flights - flights) : 0.0;
+}
+BENCHMARK(BM_BirdsFlyingUnderClouds)->Unit(benchmark::kMillisecond);
+
+// A flock in flight and nothing else changing: the flock's own frames allocate nothing.
+void BM_FlockInFlight(benchmark::State& state) {
+    auto engine = StartCity(0.0f);
+    engine->RunFor(5.0f);
+    auto* birds = FindObjectOfType<birds::BirdFlockSpawner>();
+    if (birds) {
+        birds->triggerFlockNow = true;
+        engine->Step(1.0f / 72.0f);
+        for (auto& t : birds->trackerPoolForTests())
+            if (t.boids->gameObject()->activeSelf() && t.despawnTimer) {
+                birds->StopRoutine(t.despawnTimer); // keep it up through the measured frames
+                t.despawnTimer = {};
+            }
+    }
+    MeasureFrames(state, *engine);
+}
+BENCHMARK(BM_FlockInFlight)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -116,6 +116,28 @@ TEST(Headless, SkyTrafficFliesFromItsBuiltPool) {
     EXPECT_NE(s["kind"], "none");
 }
 
+TEST(Headless, PigeonsFlyAndCloudsFollow) {
+    const std::string options = "--cadence 160 --minutes 2 --seconds 150 --seed 7";
+    const auto b = SameTwice(options, "birds");
+    const auto c = SameTwice(options, "clouds");
+    if (b.empty() || c.empty()) return;
+    EXPECT_EQ(b["pool"].get<int>(), 2);
+    EXPECT_GE(b["appearances"].get<int>(), 2);
+    EXPECT_GE(b["flights"].get<int>(), 1);
+    int returned = 0;
+    for (const char* k : {"seen_left", "behind", "far", "unseen", "timer"}) returned += b["returned"][k].get<int>();
+    EXPECT_EQ(returned, b["flights"].get<int>()); // each finished flight returned once (none left in the air)
+    EXPECT_LE(b["max_bird_step_m"].get<double>(), 3.0);
+    EXPECT_TRUE(c["layer"].get<bool>());
+    EXPECT_GE(c["speed"].get<double>(), 0.02);
+    EXPECT_LE(c["speed"].get<double>(), 0.07);
+    EXPECT_GE(c["density_min"].get<double>(), 1.2);
+    EXPECT_LE(c["density_max"].get<double>(), 2.2);
+    EXPECT_EQ(c["height"].get<double>(), 250.0);
+    EXPECT_GE(c["follow_error_m"].get<double>(), 0.0);
+    EXPECT_LT(c["follow_error_m"].get<double>(), 0.01);
+}
+
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
