@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include "city/BirdCity.h"
 #include "city/SkyCity.h"
 #include "core/GaitLocomotion.h"
+#include "core/PerfMonitor.h"
+#include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
@@ -35,6 +38,13 @@ int RunHeadless(const Options& o) {
     Ref<GameObject> rig = GameObject::FindWithTag("Player");
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
     if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+
+    Ref<PerfMonitor> perf;
+    if (o.perf) {
+        GameObject* go = GameObject::Create("PerfMonitor");
+        Engine::Current().DontDestroyOnLoad(go);
+        perf = go->AddComponent<PerfMonitor>();
+    }
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
@@ -76,6 +86,23 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    if (PerfMonitor* m = perf.get()) {
+        m->SetEnabled(false); // writes the summary beside the CSV
+        out["perf_report"] = m->reportBase.empty() ? std::string()
+                                                   : std::filesystem::path(m->reportBase + ".csv").filename().string();
+        out["perf_fps"] = m->lastFps;
+        out["perf_frames"] = m->totalFrames;
+        out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (o.pickups) {
+        const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();
+        out["pickups_shown"] = pool ? pool->shownTotal : 0;
+        out["pickups_collected"] = pool ? pool->collectedTotal : 0;
+        out["score"] = gm ? gm->score() : 0;
+        out["hydration"] = gm ? gm->CurrentHydration() : 0.0f;
+        out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
+        out["lives"] = gm ? gm->lives() : 0;
+    }
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);

@@ -58,6 +58,10 @@ Options ParseOptions(int argc, char** argv) {
             if (const char* v = value("a file name")) o.screenshot = v;
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
+        } else if (a == "--perf") {
+            o.perf = true;
+        } else if (a == "--pickups") {
+            o.pickups = true;
         } else if (a == "--help" || a == "-h") {
             o.errors.push_back("");
         } else {
@@ -69,7 +73,7 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n";
 }
 
 } // namespace jv::app

@@ -16,6 +16,8 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    bool perf = false;                 // headless: run the performance monitor
+    bool pickups = false;              // switch the city's arcade pickups on
     std::vector<std::string> errors;
 };
 

@@ -1,4 +1,5 @@
 #include "app/Hosts.h"
+#include "core/CityExtras.h"
 #include "platform/scene/Random.h"
 #include "world/city/CityScene.h"
 
@@ -9,6 +10,7 @@ std::string PrepareScene(const Options& o) {
     city::CityParams city;
     if (o.seed) city.seed = *o.seed;
     CityScene::SetParams(city);
+    CityExtras::SetPickupsEnabled(o.pickups);
     return o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
 }
 

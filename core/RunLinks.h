@@ -7,6 +7,7 @@
 
 #include "core/MusicPlayerLink.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Statics.h"
 
 namespace jv {
 
@@ -35,6 +36,25 @@ public:
     virtual void CycleRandomOutfitAndShoes() = 0;
     virtual std::string ActiveCoachName() const = 0;
     virtual std::string CurrentModeLabel() const = 0;
+};
+
+// The crowd manager derives from CrowdLink and publishes itself as the scene's crowd; the performance
+// monitor reads its pedestrian count (0 without a crowd).
+class CrowdLink {
+public:
+    virtual ~CrowdLink() = default;
+    // Pedestrians currently out in the street.
+    virtual int ActivePedestrianCount() const = 0;
+
+    // `crowd` must also derive from CrowdLink; null (or another type) clears the link.
+    static void Publish(Component* crowd) {
+        current_ = dynamic_cast<CrowdLink*>(crowd) ? Ref<Component>(crowd) : Ref<Component>();
+    }
+    // The published crowd, or null once it is destroyed.
+    static CrowdLink* Current() { return dynamic_cast<CrowdLink*>(current_->get()); }
+
+private:
+    static inline EngineStatic<Ref<Component>> current_;
 };
 
 } // namespace jv

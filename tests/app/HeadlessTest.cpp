@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -136,6 +137,33 @@ TEST(Headless, PigeonsFlyAndCloudsFollow) {
     EXPECT_EQ(c["height"].get<double>(), 250.0);
     EXPECT_GE(c["follow_error_m"].get<double>(), 0.0);
     EXPECT_LT(c["follow_error_m"].get<double>(), 0.01);
+}
+
+TEST(Headless, PerfAndPickupsReportTheirFigures) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 160 --minutes 1 --seconds 8 --perf --pickups --data-dir " +
+                             data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    // Frames of exactly 1/72 s: one CSV line a second at 72 fps, none of them slow.
+    EXPECT_EQ(j["perf_frames"].get<int>(), 576);
+    EXPECT_NEAR(j["perf_fps"].get<double>(), 72.0, 0.05);
+    EXPECT_EQ(j["perf_slow_frames"].get<int>(), 0);
+    const std::string csv = j["perf_report"].get<std::string>();
+    ASSERT_EQ(csv.rfind("perf_", 0), 0u) << csv;
+    const auto folder = data.path() / "PerfReports";
+    EXPECT_TRUE(std::filesystem::exists(folder / csv));
+    EXPECT_TRUE(std::filesystem::exists(folder / (csv.substr(0, csv.size() - 4) + "_riepilogo.txt")));
+    // The first item comes as soon as the pool knows the runner and the nodes.
+    EXPECT_GE(j["pickups_shown"].get<int>(), 1);
+    EXPECT_GE(j["pickups_collected"].get<int>(), 0);
+    EXPECT_EQ(j["lives"].get<int>(), 3);
+    EXPECT_TRUE(j.contains("score") && j.contains("hydration") && j.contains("energy")) << r.out;
+    // Without the options the keys stay out.
+    r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    EXPECT_FALSE(j.contains("perf_report") || j.contains("pickups_shown")) << r.out;
 }
 
 TEST(Headless, RejectsBadOptions) {
