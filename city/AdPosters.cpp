@@ -107,7 +107,7 @@ void Paint(Canvas& c, int k) {
         Gradient(c, {0.98f, 0.42f, 0.08f, 1}, {1.0f, 0.86f, 0.25f, 1});
         Disc(c, W * 0.78f, H * 0.62f, 52, {1.0f, 0.97f, 0.7f, 1});
         Stripes(c, 46, 10, {1.0f, 0.7f, 0.2f, 1}, 0.0f);
-        Slogan(c, "SUCCO SOLARE", W * 0.42f, 70, 44, Color::white());
+        Slogan(c, "SUCCO SOLARE", W * 0.4f, 70, 38, Color::white());
         Slogan(c, "spremuto stamattina", W * 0.42f, 34, 20, {0.35f, 0.12f, 0.02f, 1});
         break;
     case 1: // an airline of its own

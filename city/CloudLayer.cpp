@@ -57,12 +57,20 @@ GameObject* BuildCloudLayer() {
         std::vector<Color> px(static_cast<size_t>(kSize) * kSize);
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
-                float n = 0.0f, amp = 0.5f, f = 4.0f / kSize;
-                for (int o = 0; o < 5; ++o) {
-                    n += amp * Mathf::PerlinNoise(17.3f + x * f, 5.1f + y * f);
-                    amp *= 0.5f;
-                    f *= 2.0f;
-                }
+                // Fractal noise made to tile: four shifted copies blended by position, so the texture
+                // repeats across the dome without seams.
+                auto fbm = [](float fx, float fy) {
+                    float n = 0.0f, amp = 0.5f, f = 4.0f / kSize;
+                    for (int o = 0; o < 5; ++o) {
+                        n += amp * Mathf::PerlinNoise(17.3f + fx * f, 5.1f + fy * f);
+                        amp *= 0.5f;
+                        f *= 2.0f;
+                    }
+                    return n;
+                };
+                const float S = kSize, u = static_cast<float>(x), w = static_cast<float>(y);
+                const float n = (fbm(u, w) * (S - u) * (S - w) + fbm(u - S, w) * u * (S - w) + fbm(u - S, w - S) * u * w +
+                                 fbm(u, w - S) * (S - u) * w) / (S * S);
                 const float a = Mathf::Clamp01((n - 0.42f) * 3.2f);
                 px[static_cast<size_t>(y) * kSize + x] = Color(1.0f, 1.0f, 1.0f, a * a * (3.0f - 2.0f * a));
             }
