@@ -47,7 +47,7 @@ const Shader* HighCloudsShader() {
 GameObject* BuildCloudLayer() {
     // Texture: white, with fractal gradient noise shaped into soft patches in the alpha; tiles seamlessly
     // enough at 4 repeats across the dome.
-    constexpr int kSize = 256;
+    constexpr int kSize = 128;
     static EngineStatic<Ref<Texture2D>> tex;
     static EngineStatic<Ref<Material>> mat;
     static EngineStatic<Ref<Mesh>> mesh;
@@ -60,8 +60,8 @@ GameObject* BuildCloudLayer() {
                 // Fractal noise made to tile: four shifted copies blended by position, so the texture
                 // repeats across the dome without seams.
                 auto fbm = [](float fx, float fy) {
-                    float n = 0.0f, amp = 0.5f, f = 4.0f / kSize;
-                    for (int o = 0; o < 5; ++o) {
+                    float n = 0.0f, amp = 0.5f, f = 3.0f / kSize;
+                    for (int o = 0; o < 4; ++o) {
                         n += amp * Mathf::PerlinNoise(17.3f + fx * f, 5.1f + fy * f);
                         amp *= 0.5f;
                         f *= 2.0f;

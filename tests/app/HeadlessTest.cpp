@@ -392,7 +392,9 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         ::close(out[1]);
         // Wait until the game has saved its first preferences, so it is surely running.
         for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
-        ::usleep(1000000);  // and past the 1.5 s of game time before the workout starts
+        // and past the scene build and the 1.5 s of game time before the workout starts (a sanitized debug
+        // build takes about a second to build the city with its billboards, aircraft, birds and clouds)
+        ::usleep(2500000);
         ::kill(pid, sig);
         std::string text;
         char buf[4096];
