@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
 #include "city/BillboardCity.h"
@@ -96,11 +97,14 @@ int RunHeadless(const Options& o) {
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
     const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    FrameStats stats(frames, static_cast<long>(fps));
+    Ref<NewsFeed> feed;
     for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
-        // The network answers in wall-clock time while frames here take none: let it catch up.
-        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine.Step(dt);
+        // The network answers in wall-clock time while frames here take none: let it catch up. The feed is
+        // looked for only while none is at hand (a search of every component each frame cost more than the game).
+        if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
+        while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stats.Step(engine, i, dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         StartWorkoutWhenReady(o, gait.get(), workoutStarted);
@@ -133,6 +137,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    stats.Report(out);
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
         out["news_items"] = feed->Items.size();

@@ -69,6 +69,16 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_EQ(j["scene"], "City");
     ASSERT_TRUE(j.contains("rig_position")) << r.out;
     EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01);
+    // The frame cost over the steady frames (the second second): ordered, and far under a 72 Hz frame.
+    for (const char* key : {"frame_ms_mean", "frame_ms_p99", "frame_ms_max", "allocs_per_frame"})
+        ASSERT_TRUE(j.contains(key) && j[key].is_number()) << key << " in " << r.out;
+    const double mean = j["frame_ms_mean"].get<double>(), p99 = j["frame_ms_p99"].get<double>(),
+                 max = j["frame_ms_max"].get<double>();
+    EXPECT_GT(mean, 0.0);
+    EXPECT_LE(mean, max);
+    EXPECT_LE(p99, max);
+    EXPECT_LT(max, 1000.0 / 72.0);
+    EXPECT_GE(j["allocs_per_frame"].get<double>(), 0.0);
 }
 
 TEST(Headless, ATimedWorkoutRunsToItsWin) {
