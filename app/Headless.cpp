@@ -12,6 +12,9 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "city/BillboardCity.h"
+#include "city/BirdCity.h"
+#include "city/SkyCity.h"
 #include "coach/CoachDirector.h"
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
@@ -252,6 +255,9 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    billboard::ReportBillboards(out);
+    sky::ReportSky(out);
+    birds::ReportBirdsAndClouds(out);
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

@@ -62,7 +62,9 @@ void main() {
     if (uTexMode == 1) c *= texture(uTex, vUv * uUvST.xy + uUvST.zw);
     else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
     if (uLit == 1) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
+        // A zero normal (two-sided thin parts) takes the ambient light only.
+        float len = length(vNormal);
+        float d = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 0.0;
         c.rgb *= uAmbient + uLightColor * d;
     }
     fragColor = c;

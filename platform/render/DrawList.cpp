@@ -121,7 +121,8 @@ DrawSurface SurfaceOf(const Renderer& r, int slot, bool& blend) {
     const auto& mats = r.sharedMaterials();
     const Material* m = mats.empty() ? nullptr : mats[std::min<size_t>(static_cast<size_t>(slot), mats.size() - 1)].get();
     if (!m) m = Material::defaultMaterial();
-    s.color = m->color();
+    const int tint = m->shader()->tintId(); // "_Color" unless the shader names another tint
+    s.color = m->GetColor(tint);
     Texture* tex = m->mainTexture();
     const Vector2 sc = m->mainTextureScale(), off = m->mainTextureOffset();
     s.uvST = Vector4(sc.x, sc.y, off.x, off.y);
@@ -129,7 +130,7 @@ DrawSurface SurfaceOf(const Renderer& r, int slot, bool& blend) {
     blend = m->shader()->blend() == ShaderBlend::Alpha || m->renderQueue() >= RenderQueue::Transparent;
     OutfitSurface(*m, s);
     if (const MaterialPropertyBlock* b = r.propertyBlockFor(slot)) {
-        if (auto* v = b->properties().Find(Material::ColorId(), ShaderPropertyType::Color))
+        if (auto* v = b->properties().Find(tint, ShaderPropertyType::Color))
             s.color = Color(v->value.x, v->value.y, v->value.z, v->value.w);
         if (auto* v = b->properties().Find(Material::MainTexId(), ShaderPropertyType::Texture)) tex = v->texture.get();
     }
