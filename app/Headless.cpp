@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CrowdReport.h"
 #include "app/Hosts.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
@@ -37,11 +38,13 @@ int RunHeadless(const Options& o) {
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
 
+    CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.Step(dt);
+        crowd.Frame();
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -73,6 +76,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    out["crowd"] = crowd.Json();
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

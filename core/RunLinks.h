@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/MusicPlayerLink.h"
+#include "platform/math/Vector3.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Statics.h"
 
 namespace jv {
 
@@ -35,6 +37,43 @@ public:
     virtual void CycleRandomOutfitAndShoes() = 0;
     virtual std::string ActiveCoachName() const = 0;
     virtual std::string CurrentModeLabel() const = 0;
+    // Where the coach is and how it moves, for everyone who keeps clear of it (read every frame).
+    virtual Vector3 CoachPosition() const { return Vector3::zero(); }
+    virtual Vector3 CoachVelocity() const { return Vector3::zero(); }
+    virtual bool IsCoachActive() const { return false; }
+
+    // The published coach: the coach calls Publish(this, this) when it becomes the instance and
+    // Publish(this, nullptr) when it goes. Null while there is none (or its object is destroyed).
+    static CoachAvatarLink* Current() {
+        Slot& s = slot();
+        return s.owner ? s.link : nullptr;
+    }
+    static void Publish(Component* owner, CoachAvatarLink* link) {
+        Slot& s = slot();
+        if (link) {
+            s.owner = owner;
+            s.link = link;
+        } else if (s.owner.get() == owner) {
+            s = Slot{};
+        }
+    }
+
+private:
+    struct Slot {
+        Ref<Component> owner;
+        CoachAvatarLink* link = nullptr;
+    };
+    static Slot& slot() {
+        static EngineStatic<Slot> s;
+        return s.get();
+    }
+};
+
+// What the run core reads of the street crowd (the performance monitor shows the count).
+class CrowdLink {
+public:
+    virtual ~CrowdLink() = default;
+    virtual int ActivePedestrianCount() const = 0;
 };
 
 } // namespace jv

@@ -1,0 +1,25 @@
+// Puts the street crowd into the city scene: "PedestrianManager" with the seven citizen models as
+// templates and the procedural clips for the models without their own controller.
+#include "city/PedestrianManager.h"
+#include "platform/anim/ProceduralClips.h"
+#include "world/city/CityScene.h"
+#include "world/humanoid/Humanoid.h"
+#include "world/rig/PlayerRig.h"
+
+namespace jv {
+namespace {
+
+void AddCrowd(CityMap&) {
+    GameObject* go = GameObject::Create("PedestrianManager");
+    auto* mgr = go->AddComponent<PedestrianManager>();
+    for (const HumanoidDesc& d : CitizenModels()) mgr->citizenPrefabs.push_back({d.name, [d] { return BuildHumanoid(d); }});
+    if (GameObject* head = GameObject::Find(PlayerRigNames::CenterEye)) mgr->playerCamera = head->transform();
+    mgr->walkClips = {ProceduralClip(ProceduralMotion::Walk)};
+    mgr->idleClips = {ProceduralClip(ProceduralMotion::Idle), ProceduralClip(ProceduralMotion::Idle2)};
+    mgr->reactionClips = {ProceduralClip(ProceduralMotion::Wave)};
+}
+
+const bool g_registered = (CityScene::AddBuildStep(20, AddCrowd), true);
+
+} // namespace
+} // namespace jv
