@@ -79,3 +79,47 @@ TEST(Headless, RejectsBadOptions) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+nlohmann::json CrowdOf(const std::string& args) {
+    test::TempDir data;
+    RunResult r = RunJorvane(args + " --data-dir " + data.path().string());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << r.out;
+    if (j.is_discarded() || !j.contains("crowd")) return {};
+    return j["crowd"];
+}
+
+TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
+    const auto c = CrowdOf("--headless --cadence 160 --seconds 120 --seed 7");
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, CrowdOf("--headless --cadence 160 --seconds 120 --seed 7")); // the same run twice
+    EXPECT_EQ(c["pool"].get<int>(), 38);
+    EXPECT_LE(c["active_max"].get<int>(), 25);
+    EXPECT_GE(c["active_max"].get<int>(), 15);
+    EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
+    EXPECT_GE(c["node_arrivals"].get<int>(), 50);
+    EXPECT_GE(c["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(c["crossings_on_red"].get<int>(), 0);
+    EXPECT_GE(c["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(c["inside_building"].get<int>(), 0);
+    EXPECT_LE(c["ground_error_max_m"].get<double>(), 0.1);
+    EXPECT_GE(c["spawns"].get<int>(), c["despawns"].get<int>());
+
+    // A runner standing at a corner sees citizens wait for the walk phase and cross, never on red.
+    const auto still = CrowdOf("--headless --cadence 0 --seconds 240 --seed 7");
+    ASSERT_FALSE(still.is_null());
+    EXPECT_GE(still["crossings_done"].get<int>(), 2);
+    EXPECT_GE(still["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(still["crossings_on_red"].get<int>(), 0);
+    EXPECT_EQ(still["active"].get<int>(), 25);
+    EXPECT_GE(still["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(still["inside_building"].get<int>(), 0);
+    EXPECT_LE(still["ground_error_max_m"].get<double>(), 0.1);
+}
+
+} // namespace
+} // namespace jv
