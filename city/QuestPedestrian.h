@@ -128,8 +128,11 @@ public:
 
     bool wantsFrameCalls() const override { return false; }
 
-private:
+    // Where a moving citizen at p heads: its slot beside its leader, or its target node shifted right of the
+    // link by its lane (half while crossing, none during a side-step).
     Vector3 TargetPoint(Vector3 p, float& distance, Vector3& desired) const;
+
+private:
     void ProbeAhead(Vector3 p, const Quaternion& rot);
     Vector3 IdleFacing(float dt, const Quaternion& rot);
     bool MoveBlocked(Vector3 from, Vector3 move) const;

@@ -128,6 +128,20 @@ TEST_F(AvoidanceTest, SeparationPushesApartAndOutOfThePersonalSpace) {
     // Pushed by a to (-0.3, 0, 0), then from there by b (0.1 m apart): (0.6 - 0.1) * 0.5 more toward +x.
     const Vector3 q = p->Separate({0, 0, 0});
     EXPECT_NEAR(q.x, -0.3f + 0.25f, 1e-4f);
+    // Two walkers on one spot are apart after a single step.
+    head->SetPosition({10, 1.7f, 0});
+    QuestPedestrian* w1 = Place(4, node);
+    QuestPedestrian* w2 = Place(5, node);
+    for (QuestPedestrian* w : {w1, w2}) {
+        w->transform()->SetPosition({0, 0, 5});
+        w->lastPosition = w->transform()->position();
+        w->targetNode = node;
+    }
+    a->transform()->SetPosition({50, 0, 0});
+    b->transform()->SetPosition({-50, 0, 0});
+    Frames(1);
+    const Vector3 d = w1->transform()->position() - w2->transform()->position();
+    EXPECT_GT(std::hypot(d.x, d.z), 0.25f);
     // The runner 0.5 m away moves an idler out to 0.75 m in one step.
     head->SetPosition({0.5f, 1.7f, 40});
     Place(3, node, PedestrianRole::Idler)->transform()->SetPosition({0, 0, 40});
@@ -229,9 +243,7 @@ protected:
         Link(a, b);
         StartQuiet();
         head->SetPosition({50, 1.7f, 0});
-        QuestPedestrian* p = Place(0, a);
-        p->targetNode = b;
-        p->previousNode = a;
+        QuestPedestrian* p = WalkerOn(0, a, b);
         p->laneOffset = 0.0f;
         Seconds(15.0f);
         return p;
@@ -264,9 +276,7 @@ TEST_F(CrowdTest, FarCitizensStepLessOftenButCoverTheSameGround) {
         PedestrianNode* b = Node({200, 0, c.distance}, 90);
         Link(a, b);
         StartQuiet();
-        QuestPedestrian* p = Place(0, a);
-        p->targetNode = b;
-        p->previousNode = a;
+        QuestPedestrian* p = WalkerOn(0, a, b);
         Frames(2);
         EXPECT_EQ(p->stride, c.stride) << c.distance;
         int steps = 0;
@@ -285,9 +295,7 @@ TEST_F(CrowdTest, AStepNeverUsesMoreThanAQuarterSecond) {
     PedestrianNode* b = Node({0, 0, 80});
     Link(a, b);
     StartQuiet();
-    QuestPedestrian* p = Place(0, a);
-    p->targetNode = b;
-    p->previousNode = a;
+    QuestPedestrian* p = WalkerOn(0, a, b);
     Seconds(2.0f);
     const float before = p->gaitTimer;
     engine->Step(1.0f); // a long hitch (the engine caps a frame at a third of a second)

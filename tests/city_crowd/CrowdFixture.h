@@ -86,6 +86,14 @@ protected:
         return p;
     }
 
+    // Pooled citizen i walking the link from one node to the next.
+    QuestPedestrian* WalkerOn(int i, PedestrianNode* from, PedestrianNode* to) {
+        QuestPedestrian* p = Place(i, from);
+        p->targetNode = to;
+        p->previousNode = from;
+        return p;
+    }
+
     BoxCollider* ground = nullptr;
     Transform* head = nullptr;
     PedestrianManager* manager = nullptr;

@@ -115,6 +115,15 @@ TEST_F(CrowdTest, AheadBeatsSideAndSideBeatsBehind) {
     EXPECT_EQ(manager->FindSpawnNode(), behind);
 }
 
+TEST_F(CrowdTest, AheadMeansMoreThanAQuarterAlongTheHeading) {
+    // The runner runs toward -z (its view stays +z): both nodes are out of sight behind it.
+    PedestrianNode* ahead = Node({19.08f, 0, -6.0f}); // 0.3 along the heading
+    Node({-20, 0, -1});                                // 0.05: only a side node
+    StartQuiet();
+    manager->PlayerVelocity = {0, 0, -3};
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(manager->FindSpawnNode(), ahead);
+}
+
 TEST_F(CrowdTest, DespawnPassParksFarOrUnseenCitizensThreeAtATime) {
     PedestrianNode* n = Node({0, 0, 0});
     StartQuiet();

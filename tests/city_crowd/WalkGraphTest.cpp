@@ -142,9 +142,7 @@ protected:
 
 TEST_F(CrossingTest, WalkerWaitsAtTheLightCrossesOnWalkAndDoesNotCrossBack) {
     AddStop({-1.5f, 0, 18.5f});
-    QuestPedestrian* p = Place(0, start);
-    p->targetNode = a;
-    p->previousNode = start;
+    QuestPedestrian* p = WalkerOn(0, start, a);
     Seconds(20.0f);
     EXPECT_TRUE(p->crossingPending);
     EXPECT_EQ(p->targetNode.get(), a);
@@ -162,6 +160,12 @@ TEST_F(CrossingTest, WalkerWaitsAtTheLightCrossesOnWalkAndDoesNotCrossBack) {
     EXPECT_EQ(p->targetNode.get(), c);
     EXPECT_EQ(p->previousNode.get(), a);
     EXPECT_EQ(manager->stats.crossings, 1);
+    // Crossing: 1.15 times its pace, on half its lane.
+    Seconds(8.0f);
+    ASSERT_TRUE(p->IsCrossing());
+    const float pace = (p->walkSpeed + 0.12f * std::sin(1.5f * p->gaitTimer)) * p->individualSpeedMult;
+    EXPECT_NEAR(p->lastSpeed / pace, 1.15f, 1e-3f);
+    EXPECT_NEAR(p->transform()->position().x, p->laneOffset * 0.5f, 0.1f);
     for (int k = 0; k < 40 * 72 && manager->stats.crossingsDone == 0; ++k) Frames(1);
     EXPECT_EQ(manager->stats.crossingsDone, 1);
     // On the far side it walks on along the sidewalk: never straight back over the road.
@@ -172,9 +176,7 @@ TEST_F(CrossingTest, WalkerWaitsAtTheLightCrossesOnWalkAndDoesNotCrossBack) {
 
 TEST_F(CrossingTest, AnUnsafeCrossingIsTestedEveryHalfSecondAndGivenUpAtLast) {
     AddStop({-1.5f, 0, 18.5f});
-    QuestPedestrian* p = Place(0, start);
-    p->targetNode = a;
-    p->previousNode = start;
+    QuestPedestrian* p = WalkerOn(0, start, a);
     Seconds(12.0f);
     ASSERT_TRUE(p->crossingPending);
     // The citizen stands through its pauses; give up once the measure passes 20 s.
@@ -240,6 +242,40 @@ TEST_F(CrowdTest, FollowerKeepsToItsSlotAndPace) {
     EXPECT_FLOAT_EQ(f->lastSpeed, 0.0f);
 }
 
+TEST_F(CrowdTest, WalkersKeepToTheRightOfTheLinkByTheirLane) {
+    PedestrianNode* a = Node({0, 0, 20});
+    PedestrianNode* b = Node({0, 0, 40});
+    Link(a, b);
+    StartQuiet();
+    QuestPedestrian* p = WalkerOn(0, a, b);
+    p->laneOffset = 0.4f;
+    struct Case {
+        bool crossing;
+        float obstacleTimer;
+        float x;
+    } cases[] = {{false, 0.0f, 0.4f}, {true, 0.0f, 0.2f}, {false, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        p->isCrossing = c.crossing;
+        p->obstacleTimer = c.obstacleTimer;
+        float dist = 0.0f;
+        Vector3 dir;
+        const Vector3 T = p->TargetPoint({0, 0, 25}, dist, dir);
+        EXPECT_NEAR(T.x, c.x, 1e-5f);
+        EXPECT_NEAR(T.z, 40.0f, 1e-5f);
+        EXPECT_NEAR(dist, std::hypot(c.x, 15.0f), 1e-4f);
+    }
+    // Walking south the lane lies to the west; a link of 0.1 m or less aims at the node itself.
+    p->isCrossing = false;
+    p->obstacleTimer = 0.0f;
+    p->targetNode = a;
+    p->previousNode = b;
+    float dist = 0.0f;
+    Vector3 dir;
+    EXPECT_NEAR(p->TargetPoint({0, 0, 25}, dist, dir).x, -0.4f, 1e-5f);
+    p->previousNode = Node({0.05f, 0, 20});
+    EXPECT_NEAR(p->TargetPoint({0, 0, 25}, dist, dir).x, 0.0f, 1e-5f);
+}
+
 TEST_F(CrowdTest, GroupsStandOnACircleFacingTheirCentre) {
     PedestrianNode* n = Node({0, 0, -30});
     StartQuiet();
@@ -279,6 +315,68 @@ TEST_F(CrowdTest, PartnerSpotWalledOnBothSidesLeavesAWalkerAlone) {
     Building({-0.7f, 5, -30}, {0.2f, 10, 4});
     manager->SpawnWalker(n);
     EXPECT_EQ(manager->activePedestrians.size(), 1u);
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+TEST_F(CrowdTest, AReactingIdlerStopsFacesTheRunnerAndKeepsItsIdleTime) {
+    PedestrianNode* n = Node({0, 0, 6}, 90);
+    StartQuiet();
+    QuestPedestrian* p = Place(0, n, PedestrianRole::Idler);
+    p->canReact = true;
+    p->reactionCooldown = 0.0f;
+    Seconds(1.0f); // the test runs every tenth frame
+    EXPECT_EQ(p->currentState, PedestrianState::Reacting);
+    const float lifetime = p->idleLifetime;
+    Seconds(2.0f);
+    const Vector3 toRunner = (head->position() - p->transform()->position());
+    EXPECT_GT(Vector3::Dot(p->transform()->forward(), Vector3(toRunner.x, 0, toRunner.z).normalized()), 0.95f);
+    EXPECT_FLOAT_EQ(p->idleLifetime, lifetime);
+    // It ends once the runner is 8 m away horizontally, and no new one starts for 8 s.
+    head->SetPosition({0, 1.7f, -3});
+    Frames(1);
+    EXPECT_EQ(p->currentState, PedestrianState::Normal);
+    EXPECT_NEAR(p->reactionCooldown, Time::time() + 8.0f, 0.02f);
+    head->SetPosition({0, 1.7f, 0});
+    Seconds(5.0f);
+    EXPECT_EQ(p->currentState, PedestrianState::Normal);
+}
+
+TEST_F(CrowdTest, ALoneIdlerWhoseSpotsAreAllTakenStandsAtItsNode) {
+    PedestrianNode* n = Node({0, 0, 30});
+    StartQuiet();
+    // Citizens all round the node within 1.5 m: every candidate spot is within 0.6 m of one.
+    int i = 1;
+    for (float x = -1.5f; x <= 1.5f; x += 0.5f)
+        for (float z = -1.5f; z <= 1.5f; z += 0.5f) {
+            if (x == 0 && z == 0) continue;
+            if (i >= static_cast<int>(manager->pedestrianPool.size())) break;
+            QuestPedestrian* q = Place(i++, n);
+            q->transform()->SetPosition({x, 0, 30 + z});
+        }
+    Physics::SyncTransforms();
+    QuestPedestrian* p = manager->pedestrianPool[0].get();
+    p->transform()->SetPosition(n->Position());
+    p->Initialize(manager, n, head, PedestrianRole::Idler, false, nullptr, 0.0f);
+    const Vector3 at = p->transform()->position();
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 30.0f, 1e-4f);
+    // With room around it, it stands near the node, facing it.
+    TearDown();
+    SetUp();
+    n = Node({0, 0, 30});
+    StartQuiet();
+    p = manager->pedestrianPool[0].get();
+    p->transform()->SetPosition(n->Position());
+    p->Initialize(manager, n, head, PedestrianRole::Idler, false, nullptr, 0.0f);
+    const Vector3 spot = p->transform()->position() - n->Position();
+    EXPECT_LE(std::hypot(spot.x, spot.z), 1.5f + 1e-4f);
+    if (std::hypot(spot.x, spot.z) > 0.4f)
+        EXPECT_LT(Vector3::Dot(p->transform()->forward(), Vector3(spot.x, 0, spot.z).normalized()), -0.99f);
 }
 
 } // namespace
