@@ -98,6 +98,19 @@ nlohmann::json CrowdReport::Json() const {
     j["closest_runner_m"] = std::max(closest_, 0.0f);
     j["inside_building"] = insideBuilding_;
     j["ground_error_max_m"] = groundErrorMax_;
+    int controller = 0, mixer = 0, tinted = 0;
+    if (mgr)
+        for (const auto& r : mgr->pedestrianPool)
+            if (const QuestPedestrian* p = r.get()) {
+                if (p->useController) ++controller;
+                else if (p->mixerPlayable.IsValid()) ++mixer;
+                if (p->appearance && !p->appearance->clothSlots().empty()) ++tinted;
+            }
+    j["anim_controller"] = controller;
+    j["anim_mixer"] = mixer;
+    j["builds"] = {{"thin", s.builds[0]}, {"normal", s.builds[1]}, {"heavy", s.builds[2]}};
+    j["tinted"] = tinted;
+    j["footsteps"] = s.footsteps;
     return j;
 }
 

@@ -1,5 +1,7 @@
 // Puts the street crowd into the city scene: "PedestrianManager" with the seven citizen models as
-// templates and the procedural clips for the models without their own controller.
+// templates, the procedural clips for the models without their own controller, synthesised footsteps and
+// the cloth tint (38 copies of seven models need the variety).
+#include "city/PedestrianFootsteps.h"
 #include "city/PedestrianManager.h"
 #include "platform/anim/ProceduralClips.h"
 #include "world/city/CityScene.h"
@@ -10,13 +12,16 @@ namespace jv {
 namespace {
 
 void AddCrowd(CityMap&) {
+    PedestrianAppearance::TintShader(); // found by name at the manager's start
     GameObject* go = GameObject::Create("PedestrianManager");
     auto* mgr = go->AddComponent<PedestrianManager>();
     for (const HumanoidDesc& d : CitizenModels()) mgr->citizenPrefabs.push_back({d.name, [d] { return BuildHumanoid(d); }});
     if (GameObject* head = GameObject::Find(PlayerRigNames::CenterEye)) mgr->playerCamera = head->transform();
-    mgr->walkClips = {ProceduralClip(ProceduralMotion::Walk)};
+    mgr->walkClips = {ProceduralClip(ProceduralMotion::Stroll)};
     mgr->idleClips = {ProceduralClip(ProceduralMotion::Idle), ProceduralClip(ProceduralMotion::Idle2)};
     mgr->reactionClips = {ProceduralClip(ProceduralMotion::Wave)};
+    for (AudioClip* c : PedestrianFootstepClips()) mgr->footstepClips.emplace_back(c);
+    mgr->enableClothTint = true;
 }
 
 const bool g_registered = (CityScene::AddBuildStep(20, AddCrowd), true);

@@ -62,6 +62,7 @@ void PedestrianManager::Awake() {
 
 void PedestrianManager::OnDestroy() {
     if (s_instance.get().get() == this) s_instance = Ref<PedestrianManager>();
+    PedestrianAppearance::ClearMaterialCache();
 }
 
 void PedestrianManager::Start() {
@@ -146,7 +147,10 @@ void PedestrianManager::PlayFootstep(Vector3 position, float loudness) {
     src->transform()->SetPosition(position);
     src->SetPitch(Random::Range(0.88f, 1.08f));
     AudioClip* clip = footstepClips[static_cast<size_t>(Random::Range(0, static_cast<int>(footstepClips.size())))].get();
-    if (clip) src->PlayOneShot(clip, footstepVolume * loudness * Random::Range(0.8f, 1.0f));
+    if (clip) {
+        src->PlayOneShot(clip, footstepVolume * loudness * Random::Range(0.8f, 1.0f));
+        ++stats.footsteps;
+    }
 }
 
 void PedestrianManager::InitializePool() {
@@ -422,6 +426,7 @@ void PedestrianManager::ActivatePed(QuestPedestrian* p, PedestrianNode* node, Pe
     p->Initialize(this, node, playerCamera.get(), role, usePresetTransform, leader, side);
     activePedestrians.emplace_back(p);
     ++stats.spawns;
+    ++stats.builds[static_cast<int>(p->body)];
 }
 
 void PedestrianManager::NoteSpawnAt(Vector3 p) {

@@ -42,6 +42,8 @@ struct CrowdStats {
     int giveWay = 0;         // evasion steps with a giving-way term (runner or coach)
     int sideSteps = 0;
     int movesTakenBack = 0;
+    int footsteps = 0;       // footsteps played
+    int builds[3] = {0, 0, 0}; // activations by build: thin, normal, heavy
 };
 
 class PedestrianManager final : public Component, public CrowdLink {

@@ -10,6 +10,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Statics.h"
 #include "platform/scene/Random.h"
+#include "platform/text/Log.h"
 
 namespace jv {
 
@@ -69,7 +70,7 @@ void QuestPedestrian::Setup(const Shader* tintShader, AnimationClip* walkClip, A
     ownColliders.clear();
     for (Collider* c : cols) ownColliders.emplace_back(c);
     appearance = std::make_unique<PedestrianAppearance>(gameObject(), tintShader);
-    animator = GetComponentInChildren<Animator>(true);
+    SetupAnimation();
     Park();
 }
 
@@ -113,8 +114,9 @@ void QuestPedestrian::Initialize(PedestrianManager* mgr, PedestrianNode* startNo
     lodTimer = 0.0f;
     evasionTarget = Vector3::zero();
 
-    const Vector3 scale = Vector3::one();
-    const BodyType body = BodyType::Normal;
+    Vector3 scale = Vector3::one();
+    body = BodyType::Normal;
+    if (appearance && mgr) scale = appearance->Randomize(*mgr, isChild, body);
     transform()->SetLocalScale(Vector3::Scale(baseScale, scale));
     heightScale = std::max(scale.y, 0.5f);
     float loudness = 1.0f;
@@ -154,6 +156,9 @@ void QuestPedestrian::Initialize(PedestrianManager* mgr, PedestrianNode* startNo
     if (startNode) heightBias = std::clamp(startNode->Position().y - t->position().y, -0.3f, 0.3f);
     lastPosition = t->position();
     faceDir = t->forward();
+    idleHash = (hasIdle2 && Random::value() < 0.5f) ? H_Idle2() : H_Idle1();
+    convoHash = H_Listen();
+    StartAnimation();
 
     if (appearance) {
         appearance->SetRenderersEnabled(true);
@@ -169,6 +174,9 @@ void QuestPedestrian::Park() {
     isActive_ = false;
     leader = nullptr;
     inConversation = false;
+    if (customGraph.IsValid()) customGraph.Stop();
+    if (useController)
+        if (Animator* a = animator.get()) a->SetEnabled(false);
     if (appearance) appearance->SetRenderersEnabled(false);
     for (const auto& c : ownColliders)
         if (Collider* col = c.get()) col->SetEnabled(false);
@@ -189,6 +197,7 @@ bool QuestPedestrian::IsInConversationAt(Vector3 center) const {
 void QuestPedestrian::TriggerReaction() {
     if (currentState == PedestrianState::Reacting) return;
     currentState = PedestrianState::Reacting;
+    if (reactionPlayable.IsValid()) reactionPlayable.SetTime(0.0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -319,7 +328,7 @@ void QuestPedestrian::Tick(float frameDt, int64_t frame) {
     }
 
     if (!moving && !reacting) {
-        const Vector3 face = IdleFacing(dt, rot);
+        const Vector3 face = IdleFacing(dt);
         if (face.sqrMagnitude() > 0.0001f)
             rot = Quaternion::Slerp(rot, Quaternion::LookRotation(face), std::min(2.0f * dt, 1.0f));
     }
@@ -358,6 +367,9 @@ void QuestPedestrian::Tick(float frameDt, int64_t frame) {
     t->SetPositionAndRotation(P, rot);
     lastPosition = P;
 
+    TimeFootstep(dt, P, H);
+    Animate(dt, speed, reacting, waiting);
+
     if (currentRole == PedestrianRole::Walker && !reacting && !waiting && !leader && HorizontalSqr(P, T) < 0.36f)
         AdvanceNode();
 }
@@ -369,7 +381,7 @@ bool QuestPedestrian::MoveBlocked(Vector3 from, Vector3 move) const {
            PedestrianManager::WallRay(from + Vector3(0.0f, 0.32f, 0.0f), d, len + 0.38f);
 }
 
-Vector3 QuestPedestrian::IdleFacing(float dt, const Quaternion& rot) {
+Vector3 QuestPedestrian::IdleFacing(float dt) {
     Vector3 base = Flat(faceDir);
     float yaw = 0.0f;
     if (inConversation) {
@@ -379,6 +391,7 @@ Vector3 QuestPedestrian::IdleFacing(float dt, const Quaternion& rot) {
         if (attentionTimer <= 0.0f) {
             attentionTimer = Random::Range(2.5f, 6.0f);
             attentionYaw = Random::Range(-40.0f, 40.0f);
+            convoHash = PickConvoState();
         }
         yaw = attentionYaw;
     } else if (lookAround) {
@@ -391,8 +404,159 @@ Vector3 QuestPedestrian::IdleFacing(float dt, const Quaternion& rot) {
         }
         yaw = attentionYaw;
     }
-    if (base.sqrMagnitude() < 0.0001f) base = Flat(rot * Vector3::forward());
+    if (base.sqrMagnitude() < 0.0001f) base = Flat(transform()->forward());
     return Quaternion::AngleAxis(yaw, Vector3::up()) * UnitOrZero(base);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Animation, facing and footsteps
+
+int QuestPedestrian::H_Walk() { static const int h = Animator::StringToHash("walk"); return h; }
+int QuestPedestrian::H_Idle1() { static const int h = Animator::StringToHash("idle1"); return h; }
+int QuestPedestrian::H_Idle2() { static const int h = Animator::StringToHash("idle2"); return h; }
+int QuestPedestrian::H_Talk1() { static const int h = Animator::StringToHash("talk1"); return h; }
+int QuestPedestrian::H_Talk2() { static const int h = Animator::StringToHash("talk2"); return h; }
+int QuestPedestrian::H_Listen() { static const int h = Animator::StringToHash("listen"); return h; }
+
+void QuestPedestrian::SetupAnimation() {
+    std::vector<Animator*> all;
+    GetComponentsInChildren<Animator>(all, true);
+    Animator* use = nullptr;
+    for (Animator* a : all)
+        if (a->isHuman()) {
+            use = a;
+            break;
+        }
+    if (!use && !all.empty()) use = all.front();
+    animator = use;
+    useController = use && use->HasState(0, H_Walk()) && use->HasState(0, H_Idle1());
+    if (useController) {
+        hasIdle2 = use->HasState(0, H_Idle2());
+        hasTalk1 = use->HasState(0, H_Talk1());
+        hasTalk2 = use->HasState(0, H_Talk2());
+        hasListen = use->HasState(0, H_Listen());
+    }
+    for (Animator* a : all) {
+        if (a != use || !useController) a->SetController(nullptr);
+        a->SetApplyRootMotion(false);
+    }
+    if (use) {
+        use->SetEnabled(true);
+        use->SetCullingMode(AnimatorCullingMode::CullCompletely);
+    }
+    if (!useController) SetupMixerGraph();
+}
+
+void QuestPedestrian::SetupMixerGraph() {
+    if (customGraph.IsValid()) customGraph.Destroy();
+    Animator* a = animator.get();
+    if (!a) return;
+    try {
+        customGraph = PlayableGraph::Create("QuestPedestrian_" + gameObject()->name());
+        auto out = AnimationPlayableOutput::Create(customGraph, "Animation", a);
+        mixerPlayable = AnimationMixerPlayable::Create(customGraph, 3);
+        out.SetSourcePlayable(mixerPlayable);
+        auto connect = [&](AnimationClip* clip, AnimationClipPlayable& player, int input) {
+            if (!clip) return;
+            player = AnimationClipPlayable::Create(customGraph, clip);
+            customGraph.Connect(player, 0, mixerPlayable, input);
+        };
+        connect(assignedIdleClip.get(), idlePlayable, 0);
+        connect(assignedWalkClip.get(), walkPlayable, 1);
+        connect(assignedReactionClip.get(), reactionPlayable, 2);
+        mixerPlayable.SetInputWeight(0, 1.0f);
+        mixerPlayable.SetInputWeight(1, 0.0f);
+        mixerPlayable.SetInputWeight(2, 0.0f);
+    } catch (const std::exception& e) {
+        Log::Error("QuestPedestrian: Failed to setup mixer graph for " + gameObject()->name() + ": " + e.what());
+        if (customGraph.IsValid()) customGraph.Destroy();
+        customGraph = PlayableGraph();
+        mixerPlayable = AnimationMixerPlayable();
+    }
+}
+
+void QuestPedestrian::StartAnimation() {
+    if (useController) {
+        if (Animator* a = animator.get()) {
+            a->SetEnabled(true);
+            a->SetSpeed(1.0f);
+            curStateHash = idleHash;
+            a->Play(idleHash, 0, Random::value());
+        }
+    } else {
+        if (idlePlayable.IsValid() && assignedIdleClip)
+            idlePlayable.SetTime(Random::Range(0.0f, assignedIdleClip->length()));
+        if (walkPlayable.IsValid() && assignedWalkClip)
+            walkPlayable.SetTime(Random::Range(0.0f, assignedWalkClip->length()));
+        if (mixerPlayable.IsValid()) {
+            mixerPlayable.SetInputWeight(0, 1.0f);
+            mixerPlayable.SetInputWeight(1, 0.0f);
+            mixerPlayable.SetInputWeight(2, 0.0f);
+        }
+        if (customGraph.IsValid()) customGraph.Play();
+    }
+}
+
+int QuestPedestrian::PickConvoState() const {
+    const float r = Random::value();
+    if (r < 0.25f && hasTalk1) return H_Talk1();
+    if (r < 0.5f && hasTalk2) return H_Talk2();
+    if (hasListen) return H_Listen();
+    return idleHash;
+}
+
+void QuestPedestrian::CrossFadeTo(int state) {
+    if (state == curStateHash) return;
+    curStateHash = state;
+    if (Animator* a = animator.get()) a->CrossFadeInFixedTime(state, 0.3f, 0);
+}
+
+void QuestPedestrian::Animate(float dt, float speed, bool reacting, bool waiting) {
+    float tw = 0.0f, ti = 1.0f, tr = 0.0f;
+    if (reacting) {
+        ti = 0.0f;
+        tr = 1.0f;
+    } else if (currentRole == PedestrianRole::Walker && !waiting && speed >= 0.1f && stuckTimer <= 0.3f) {
+        tw = 1.0f;
+        ti = 0.0f;
+    }
+    const float cadence = currentVelocity.magnitude() / (walkSpeed * heightScale) * 0.95f;
+    if (useController) {
+        if (Animator* a = animator.get()) {
+            if (tw > 0.5f) {
+                CrossFadeTo(H_Walk());
+                a->SetSpeed(std::clamp(cadence, 0.6f, 1.3f));
+            } else {
+                a->SetSpeed(1.0f);
+                CrossFadeTo(inConversation && currentRole == PedestrianRole::Idler && !reacting ? convoHash : idleHash);
+            }
+        }
+    }
+    const float step = 5.0f * dt;
+    walkWeight = Mathf::MoveTowards(walkWeight, tw, step);
+    idleWeight = Mathf::MoveTowards(idleWeight, ti, step);
+    reactionWeight = Mathf::MoveTowards(reactionWeight, tr, step);
+    if (!useController && mixerPlayable.IsValid()) {
+        mixerPlayable.SetInputWeight(0, idleWeight);
+        mixerPlayable.SetInputWeight(1, walkWeight);
+        mixerPlayable.SetInputWeight(2, reactionWeight);
+        if (walkPlayable.IsValid() && walkWeight > 0.01f) walkPlayable.SetSpeed(std::clamp(cadence, 0.5f, 1.3f));
+    }
+}
+
+void QuestPedestrian::TimeFootstep(float dt, Vector3 p, Vector3 head) {
+    if (!manager || !manager->FootstepsActive() || stride != 1) return;
+    const float v = currentVelocity.magnitude();
+    if (v <= 0.3f || HorizontalSqr(p, head) >= manager->FootstepRadiusSq()) return;
+    stepPhase += dt * v / (heightScale * 0.7f);
+    if (stepPhase >= 1.0f) {
+        stepPhase -= 1.0f;
+        manager->PlayFootstep(p, stepLoudness);
+    }
+}
+
+void QuestPedestrian::OnDestroy() {
+    if (customGraph.IsValid()) customGraph.Destroy();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "city/PedestrianAppearance.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/PlayableGraph.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
 #include "world/city/PedestrianNode.h"
@@ -59,6 +60,13 @@ public:
     // Bumped by every Initialize: a follower that sees it change knows its leader went and came back.
     uint32_t activationSerial() const { return activationSerial_; }
 
+    // ---- animation, facing and footsteps ----
+    static int H_Walk(), H_Idle1(), H_Idle2(), H_Talk1(), H_Talk2(), H_Listen();
+    void SetupMixerGraph();
+    int PickConvoState() const;
+    void CrossFadeTo(int state);
+    Vector3 IdleFacing(float dt);
+
     // ---- steering and collisions ----
     Vector3 ComputeEvasion(Vector3 p, Vector3 runner, bool isIdler, Vector3 desired);
     Vector3 Separate(Vector3 p) const;
@@ -85,7 +93,13 @@ public:
     std::vector<Ref<Collider>> ownColliders;
     Vector3 baseScale = Vector3::one();
     bool isChild = false;
+    PlayableGraph customGraph;
+    AnimationMixerPlayable mixerPlayable;
+    AnimationClipPlayable walkPlayable, idlePlayable, reactionPlayable;
     Ref<AnimationClip> assignedWalkClip, assignedIdleClip, assignedReactionClip;
+    bool useController = false;
+    int curStateHash = 0, idleHash = 0, convoHash = 0;
+    bool hasIdle2 = false, hasTalk1 = false, hasTalk2 = false, hasListen = false;
     float reactionCooldown = 0.0f;
     bool canReact = false;
     Vector3 currentVelocity;
@@ -126,6 +140,9 @@ public:
     int templateIndex = -1; // which of the manager's templates it was built from
     int assignedVoiceType = 0;
 
+    BodyType body = BodyType::Normal; // the build of this activation
+
+    void OnDestroy() override;
     bool wantsFrameCalls() const override { return false; }
 
     // Where a moving citizen at p heads: its slot beside its leader, or its target node shifted right of the
@@ -133,8 +150,11 @@ public:
     Vector3 TargetPoint(Vector3 p, float& distance, Vector3& desired) const;
 
 private:
+    void SetupAnimation();
+    void StartAnimation();
+    void Animate(float dt, float speed, bool reacting, bool waiting);
+    void TimeFootstep(float dt, Vector3 p, Vector3 head);
     void ProbeAhead(Vector3 p, const Quaternion& rot);
-    Vector3 IdleFacing(float dt, const Quaternion& rot);
     bool MoveBlocked(Vector3 from, Vector3 move) const;
     bool IsOwn(const Collider* c) const;
 

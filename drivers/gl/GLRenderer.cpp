@@ -61,11 +61,34 @@ uniform int uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform int uClothTint; // the citizens' cloth shader: hue turn, saturation and value factors, grey tint
+uniform vec3 uHsvTint;  // hue shift (turns), saturation factor, value factor
+uniform vec4 uGreyTint; // colour, alpha the blend toward it
 out vec4 fragColor;
+vec3 ToHsv(vec3 c) {
+    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10)), d / (q.x + 1e-10), q.x);
+}
+vec3 ToRgb(vec3 c) {
+    vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
+}
 void main() {
     vec4 c = uColor * vColor;
     if (uTexMode == 1) c *= texture(uTex, vUv * uUvST.xy + uUvST.zw);
     else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
+    if (uClothTint == 1) {
+        vec3 hsv = ToHsv(c.rgb);
+        // Skin tones (warm, moderately saturated) keep their hue: only cloth turns.
+        float skin = (1.0 - smoothstep(0.03, 0.07, abs(hsv.x - 0.07))) * step(0.15, hsv.y) * step(hsv.y, 0.7);
+        hsv.x = fract(hsv.x + uHsvTint.x * (1.0 - skin));
+        hsv.y = clamp(hsv.y * mix(uHsvTint.y, 1.0, skin), 0.0, 1.0);
+        hsv.z = hsv.z * uHsvTint.z;
+        c.rgb = mix(ToRgb(hsv), uGreyTint.rgb, uGreyTint.a * (1.0 - skin));
+    }
     if (uLit == 1) {
         float d = max(dot(normalize(vNormal), uToLight), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
@@ -175,7 +198,8 @@ public:
         for (auto& [name, loc] : std::initializer_list<std::pair<const char*, GLint*>>{
                  {"uMvp", &uMvp_}, {"uNormalMat", &uNormalMat_}, {"uColor", &uColor_}, {"uTex", &uTex_},
                  {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uToLight", &uToLight_},
-                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}})
+                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}, {"uClothTint", &uClothTint_},
+                 {"uHsvTint", &uHsvTint_}, {"uGreyTint", &uGreyTint_}})
             *loc = glGetUniformLocation(program_, name);
 
         glGenVertexArrays(1, &dynVao_);
@@ -247,6 +271,9 @@ private:
         Vector4 uvST{1, 1, 0, 0};
         bool lit = true;
         bool blend = false;
+        bool clothTint = false;
+        Vector4 hsvTint{0, 1, 1, 0};
+        Color greyTint{0, 0, 0, 0};
     };
 
     static Surface SurfaceOf(const Renderer& r, int slot) {
@@ -260,11 +287,30 @@ private:
         s.uvST = Vector4(sc.x, sc.y, off.x, off.y);
         s.lit = m->shader()->lighting() == ShaderLighting::Lit;
         s.blend = m->shader()->blend() == ShaderBlend::Alpha || m->renderQueue() >= RenderQueue::Transparent;
-        if (const MaterialPropertyBlock* b = r.propertyBlockFor(slot)) {
+        const MaterialPropertyBlock* b = r.propertyBlockFor(slot);
+        if (b) {
             if (auto* v = b->properties().Find(Material::ColorId(), ShaderPropertyType::Color))
                 s.color = Color(v->value.x, v->value.y, v->value.z, v->value.w);
             if (auto* v = b->properties().Find(Material::MainTexId(), ShaderPropertyType::Texture))
                 s.texture = v->texture.get();
+        }
+        static const Shader* clothTint = Shader::Find("Jorvane/PedestrianClothTint");
+        if (!clothTint) clothTint = Shader::Find("Jorvane/PedestrianClothTint");
+        if (clothTint && m->shader() == clothTint) {
+            // The block's values win over the material's own.
+            auto value = [&](const char* name, ShaderPropertyType type) -> Vector4 {
+                const int id = Shader::PropertyToID(name);
+                if (b)
+                    if (auto* v = b->properties().Find(id, type)) return v->value;
+                if (auto* v = m->properties().Find(id, type)) return v->value;
+                if (auto* v = m->shader()->defaults().Find(id, type)) return v->value;
+                return {};
+            };
+            s.clothTint = true;
+            s.hsvTint = Vector4(value("_HueShift", ShaderPropertyType::Float).x, value("_SatMul", ShaderPropertyType::Float).x,
+                                value("_ValMul", ShaderPropertyType::Float).x, 0.0f);
+            const Vector4 g = value("_GreyTint", ShaderPropertyType::Color);
+            s.greyTint = Color(g.x, g.y, g.z, g.w);
         }
         return s;
     }
@@ -285,6 +331,9 @@ private:
     void SetSurface(const Surface& s) {
         glUniform4f(uColor_, s.color.r, s.color.g, s.color.b, s.color.a);
         glUniform4f(uUvST_, s.uvST.x, s.uvST.y, s.uvST.z, s.uvST.w);
+        glUniform1i(uClothTint_, s.clothTint ? 1 : 0);
+        glUniform3f(uHsvTint_, s.hsvTint.x, s.hsvTint.y, s.hsvTint.z);
+        glUniform4f(uGreyTint_, s.greyTint.r, s.greyTint.g, s.greyTint.b, s.greyTint.a);
         GLuint tex = s.texture ? TextureFor(*s.texture) : 0;
         glUniform1i(uTexMode_, tex ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
@@ -432,6 +481,7 @@ private:
         }
         glUniform4f(uColor_, 1, 1, 1, 1);
         glUniform4f(uUvST_, 1, 1, 0, 0);
+        glUniform1i(uClothTint_, 0);
         GLuint tex = 0;
         int mode = 1;
         if (dynamic_cast<Text*>(&g)) {
@@ -666,7 +716,7 @@ private:
 
     GLuint program_ = 0;
     GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1,
-          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1;
+          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1, uClothTint_ = -1, uHsvTint_ = -1, uGreyTint_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;
     GpuTexture atlas_;
     Matrix4x4 viewProj_ = Matrix4x4::identity();

@@ -14,6 +14,7 @@
 #include "world/city/PedestrianNode.h"
 #include "world/city/TrafficCar.h"
 #include "world/city/TrafficLight.h"
+#include "world/humanoid/Humanoid.h"
 
 namespace jv::test {
 

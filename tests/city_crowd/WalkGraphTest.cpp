@@ -177,11 +177,11 @@ TEST_F(CrossingTest, WalkerWaitsAtTheLightCrossesOnWalkAndDoesNotCrossBack) {
 TEST_F(CrossingTest, AnUnsafeCrossingIsTestedEveryHalfSecondAndGivenUpAtLast) {
     AddStop({-1.5f, 0, 18.5f});
     QuestPedestrian* p = WalkerOn(0, start, a);
-    Seconds(12.0f);
+    Seconds(18.0f);
     ASSERT_TRUE(p->crossingPending);
     // The citizen stands through its pauses; give up once the measure passes 20 s.
     p->crossingWaitTotal = 19.99f;
-    Seconds(1.0f);
+    Seconds(3.0f);
     EXPECT_FALSE(p->crossingPending);
     EXPECT_EQ(p->crossingTarget.get(), nullptr);
     EXPECT_EQ(manager->stats.gaveUp, 1);

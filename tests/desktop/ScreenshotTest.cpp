@@ -40,13 +40,13 @@ protected:
     }
 
     // Runs the desktop test scene for `seconds` and loads its screenshot into `image`.
-    void Shoot(const std::string& seconds, Texture2D& image) {
+    void Shoot(const std::string& seconds, Texture2D& image, const std::string& scene = "DesktopTest") {
         const std::filesystem::path shot = dataDir.path() / ("shot-" + seconds + ".png");
         const std::filesystem::path out = dataDir.path() / "out.txt";
         // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
         // count them as the program's leaks.
         const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 45 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene DesktopTest --seconds " + seconds +
+                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene " + scene + " --seconds " + seconds +
                                 " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() + " > " +
                                 out.string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
@@ -105,6 +105,27 @@ TEST_F(DesktopTest, HumanoidsAreDrawnAndMove) {
         EXPECT_GT(figure, total / 5) << c.who << " is not drawn";
         EXPECT_GT(moved, total / 20) << c.who << " stands still between the two shots";
     }
+}
+
+TEST_F(DesktopTest, TwoCitizensOfOneModelWearDifferentHues) {
+    Texture2D image(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", image, "DesktopCrowdTest"));
+    // The shirts of the left and the right copy (rows counted from the top of the window).
+    auto mean = [&](int x0, int x1) {
+        long r = 0, g = 0, b = 0, n = 0;
+        ForEachPixel({x0, x1, 335, 395}, [&](int x, int y) {
+            const Color32 c = image.GetPixel32(x, y);
+            if (Near(c, clear)) return;
+            r += c.r, g += c.g, b += c.b, ++n;
+        });
+        return n ? Color32(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 255)
+                 : clear;
+    };
+    const Color32 left = mean(480, 540), right = mean(730, 790);
+    EXPECT_FALSE(Near(left, clear)) << "the left citizen is not drawn";
+    EXPECT_FALSE(Near(right, clear)) << "the right citizen is not drawn";
+    EXPECT_GT(std::abs(left.r - right.r) + std::abs(left.g - right.g) + std::abs(left.b - right.b), 120)
+        << "both shirts have one colour";
 }
 
 } // namespace
