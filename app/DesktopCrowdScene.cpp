@@ -1,26 +1,14 @@
 // A scene for checking the citizens' cloth tint in the window: two copies of one citizen model side by side,
 // the right one with its cloth turned half way round the hue circle.
+#include "app/Hosts.h"
 #include "city/PedestrianAppearance.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Light.h"
-#include "platform/render/MeshFilter.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/render/Primitives.h"
 #include "world/humanoid/Humanoid.h"
 
 namespace jv::app {
 namespace {
 
 void BuildCrowdTintScene() {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->SetTag("MainCamera");
-    camGo->transform()->SetPosition({0.0f, 1.3f, 0.0f});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetClearFlags(CameraClearFlags::SolidColor);
-    cam->SetBackgroundColor(Color(0.1f, 0.1f, 0.12f, 1.0f));
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetRotation(Quaternion::Euler(40.0f, 20.0f, 0.0f));
-    sun->AddComponent<Light>();
+    TestSceneCamera(1.3f, {40.0f, 20.0f, 0.0f});
 
     const float hue[] = {0.0f, 0.5f};
     const float x[] = {-0.6f, 0.6f};

@@ -2,6 +2,11 @@
 #include <string>
 
 #include "app/Options.h"
+#include "platform/math/Vector3.h"
+
+namespace jv {
+class GameObject;
+}
 
 namespace jv::app {
 
@@ -13,5 +18,7 @@ std::string PrepareScene(const Options& o);
 int RunHeadless(const Options& o);
 // Opens the window on the game.
 int RunDesktop(const Options& o);
+// The desktop test scenes' camera at `height` looking +z, and their sun.
+jv::GameObject* TestSceneCamera(float height, Vector3 sunEuler);
 
 } // namespace jv::app

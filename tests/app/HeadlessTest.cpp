@@ -121,5 +121,18 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_LE(still["ground_error_max_m"].get<double>(), 0.1);
 }
 
+TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
+    const auto c = CrowdOf("--headless --cadence 0 --seconds 240 --seed 7");
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, CrowdOf("--headless --cadence 0 --seconds 240 --seed 7"));
+    const int pool = c["pool"].get<int>();
+    EXPECT_GT(c["anim_controller"].get<int>(), 0);
+    EXPECT_GT(c["anim_mixer"].get<int>(), 0);
+    EXPECT_EQ(c["anim_controller"].get<int>() + c["anim_mixer"].get<int>(), pool);
+    EXPECT_EQ(c["tinted"].get<int>(), pool);
+    EXPECT_GE(c["footsteps"].get<int>(), 1);
+    for (const char* b : {"thin", "normal", "heavy"}) EXPECT_GT(c["builds"][b].get<int>(), 0) << b;
+}
+
 } // namespace
 } // namespace jv

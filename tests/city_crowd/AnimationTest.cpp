@@ -82,6 +82,13 @@ TEST_F(AnimationTest, WalkPlaybackFollowsTheRealSpeed) {
     EXPECT_FLOAT_EQ(m->walkWeight, 0.0f);
     EXPECT_FLOAT_EQ(m->idleWeight, 1.0f);
     EXPECT_NE(c->curStateHash, 0);
+    // A slow walk (about 0.25 m/s) holds the controller at 0.6 and the mixer at 0.5.
+    m->waitTimer = 0.0f;
+    c->individualSpeedMult = m->individualSpeedMult = 0.3f;
+    Seconds(3.0f);
+    ASSERT_EQ(c->curStateHash, QuestPedestrian::H_Walk());
+    EXPECT_FLOAT_EQ(c->animator->speed(), 0.6f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m->walkPlayable.GetSpeed()), 0.5f);
 }
 
 TEST_F(AnimationTest, AReactionShowsTheClipFromItsStartOnTheMixerAndIdleOnTheController) {
