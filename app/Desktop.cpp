@@ -1,5 +1,6 @@
 // The desktop host: a window on the current scene seen from the main camera, keyboard and mouse, frame
-// times from the system clock. Escape (on release) or closing the window quits.
+// times from the system clock. Escape (on release, through the scene's ExitScript) or closing the window
+// quits; the performance monitor's panel shows the frame rate; T is the right controller's trigger.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,7 +18,14 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Texture.h"
+#include "core/ExitScript.h"
+#include "core/PerfMonitor.h"
 #include "core/PlayerRunSimulator.h"
+#include "core/PrimaryButtonListener.h"
+#include "core/SceneCycler.h"
+#include "platform/device/Device.h"
+#include "platform/xr/SimulatedHeadset.h"
+#include "platform/xr/XR.h"
 #include "drivers/audio/OpenALAudio.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
@@ -111,6 +119,22 @@ void BuildDesktopTestScene() {
     text->SetFontSize(140);
     text->SetAlignment(TextAnchor::MiddleCenter);
     text->SetColor(Color::white());
+
+    // The trigger (T on the desktop) moves on to the next scene of the build.
+    GameObject* cycler = GameObject::Create("SceneCycler");
+    Ref<SceneCycler> next = cycler->AddComponent<SceneCycler>();
+    auto* listener = cycler->AddComponent<PrimaryButtonListener>();
+    listener->primaryButtonPress->Bind([next](bool pressed) {
+        if (pressed && next) next->CycleScenes();
+    });
+}
+
+// The developer's tools that stay across scene loads: the performance monitor and Escape to quit.
+void AddDevTools() {
+    GameObject* go = GameObject::Create("DevTools");
+    Engine::Current().DontDestroyOnLoad(go);
+    go->AddComponent<PerfMonitor>();
+    go->AddComponent<ExitScript>();
 }
 
 void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::string& path) {
@@ -157,10 +181,12 @@ int RunDesktop(const Options& o) {
         renderer = std::make_unique<drivers::HeadlessRenderer>();
     }
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
+    Device::SetGraphicsDeviceName(window.glRenderer());
 
     engine.Start(PrepareScene(o));
     if (GameObject* rig = GameObject::FindWithTag("Player"))
         if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
+    AddDevTools();
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -174,7 +200,7 @@ int RunDesktop(const Options& o) {
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;
-        if (Input::GetKeyUp(Key::Escape)) break;
+        Headset().SetIndexTrigger(Handedness::Right, Input::GetKey(Key::T) ? 1.0f : 0.0f);
         if (o.secondsGiven && elapsed >= o.seconds) break;
     }
     if (!o.screenshot.empty()) {

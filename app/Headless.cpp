@@ -1,11 +1,17 @@
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
 #include "app/Hosts.h"
+#include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
+#include "core/PerfMonitor.h"
+#include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
@@ -14,8 +20,26 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
+#include "wrist/NewsFeed.h"
+#include "wrist/TipsLibrary.h"
 
 namespace jv::app {
+
+namespace {
+
+nlohmann::json DrawTips(int n) {
+    nlohmann::json drawn = nlohmann::json::array();
+    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
+        TipsLibrary::Tip t = TipsLibrary::Next();
+        std::string colour;
+        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
+        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
+    }
+    return drawn;
+}
+
+} // namespace
 
 int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
@@ -32,19 +56,38 @@ int RunHeadless(const Options& o) {
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
     Ref<GameObject> rig = GameObject::FindWithTag("Player");
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
-    if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+    // It looks along a route through the city whose turns the seed chooses.
+    Ref<ScriptedRunner> runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+    if (runner) {
+        runner->cadence = o.cadence;
+        runner->routeSeed = o.seed.value_or(1u);
+    }
+    RunMeter meter;
+
+    Ref<PerfMonitor> perf;
+    if (o.perf) {
+        GameObject* go = GameObject::Create("PerfMonitor");
+        Engine::Current().DontDestroyOnLoad(go);
+        perf = go->AddComponent<PerfMonitor>();
+    }
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     bool workoutStarted = false;
+    nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     const long frames = static_cast<long>(o.seconds * fps + 0.5f);
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+        // The network answers in wall-clock time while frames here take none: let it catch up.
+        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
         crowd.Frame();
+        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
+        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         // Start the workout once the runner is up, as the start screen would.
         QuestGameManager* gm = QuestGameManager::Instance();
         if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
@@ -53,6 +96,7 @@ int RunHeadless(const Options& o) {
             else gm->StartGame(*o.minutes);
         }
     }
+    if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
     Prefs::Save();
 
@@ -70,6 +114,10 @@ int RunHeadless(const Options& o) {
         out["world_distance_m"] = gait->GetDistance();
         out["moving"] = gait->IsMoving();
     }
+    out["moved_m"] = meter.movedMeters();
+    out["stuck_s"] = meter.stuckSeconds();
+    out["crossings"] = meter.crossings();
+    if (runner) out["corners"] = runner->route().corners();
     out["speed_kmh"] = RunEstimator::SpeedKmh();
     out["distance_km"] = RunEstimator::DistanceKm();
     QuestGameManager* gm = QuestGameManager::Instance();
@@ -77,6 +125,39 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     out["crowd"] = crowd.Json();
+    if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
+        out["news_country"] = feed->Country;
+        out["news_items"] = feed->Items.size();
+        out["news_failed"] = feed->Failed;
+        out["news_last_update"] = feed->LastUpdate.year > 1 ? nlohmann::json(Format("{0:HH:mm}", feed->LastUpdate))
+                                                            : nlohmann::json(nullptr);
+        nlohmann::json sources = nlohmann::json::array();
+        for (const NewsFeed::Item& item : feed->Items) sources.push_back(item.source);
+        out["news_sources"] = sources;
+    }
+    if (o.tips) {
+        out["tips_drawn"] = tipsDrawn;
+        out["tips_count"] = TipsLibrary::Count();
+        out["tips_language"] = TipsLibrary::LoadedCode();
+        out["tips_cursor"] = TipsLibrary::Cursor();
+    }
+    if (PerfMonitor* m = perf.get()) {
+        m->SetEnabled(false); // writes the summary beside the CSV
+        out["perf_report"] = m->reportBase.empty() ? std::string()
+                                                   : std::filesystem::path(m->reportBase + ".csv").filename().string();
+        out["perf_fps"] = m->lastFps;
+        out["perf_frames"] = m->totalFrames;
+        out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (o.pickups) {
+        const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();
+        out["pickups_shown"] = pool ? pool->shownTotal : 0;
+        out["pickups_collected"] = pool ? pool->collectedTotal : 0;
+        out["score"] = gm ? gm->score() : 0;
+        out["hydration"] = gm ? gm->CurrentHydration() : 0.0f;
+        out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
+        out["lives"] = gm ? gm->lives() : 0;
+    }
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

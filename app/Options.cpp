@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace jv::app {
 namespace {
@@ -58,6 +59,21 @@ Options ParseOptions(int argc, char** argv) {
             if (const char* v = value("a file name")) o.screenshot = v;
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
+        } else if (a == "--tips") {
+            const char* v = value("a number");
+            unsigned u = 0;
+            if (v && ParseUnsigned(v, u) && u <= 10000) o.tips = static_cast<int>(u);
+            else if (v) o.errors.push_back("--tips: not a whole number from 0 to 10000: " + std::string(v));
+        } else if (a == "--news-config") {
+            if (const char* v = value("a file name")) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(v, ec)) o.newsConfig = v;
+                else o.errors.push_back("--news-config: no such file: " + std::string(v));
+            }
+        } else if (a == "--perf") {
+            o.perf = true;
+        } else if (a == "--pickups") {
+            o.pickups = true;
         } else if (a == "--help" || a == "-h") {
             o.errors.push_back("");
         } else {
@@ -69,7 +85,8 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--news-config FILE] [--tips N]\n";
 }
 
 } // namespace jv::app

@@ -16,6 +16,10 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    std::string newsConfig;            // the news feeds' addresses (empty: the resource)
+    std::optional<int> tips;           // headless: draw this many tips once the scene has started
+    bool perf = false;                 // headless: run the performance monitor
+    bool pickups = false;              // switch the city's arcade pickups on
     std::vector<std::string> errors;
 };
 

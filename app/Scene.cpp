@@ -1,6 +1,10 @@
 #include "app/Hosts.h"
+#include "drivers/net/CurlHttp.h"
+#include "platform/net/Http.h"
+#include "core/CityExtras.h"
 #include "platform/scene/Random.h"
 #include "world/city/CityScene.h"
+#include "wrist/NewsFeed.h"
 
 namespace jv::app {
 
@@ -9,6 +13,9 @@ std::string PrepareScene(const Options& o) {
     city::CityParams city;
     if (o.seed) city.seed = *o.seed;
     CityScene::SetParams(city);
+    Http::SetBackend(CreateCurlHttpBackend());
+    NewsFeed::SetConfigPath(o.newsConfig);
+    CityExtras::SetPickupsEnabled(o.pickups);
     return o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
 }
 

@@ -3,6 +3,7 @@
 // the cloth tint (38 copies of seven models need the variety).
 #include "city/PedestrianFootsteps.h"
 #include "city/PedestrianManager.h"
+#include "platform/physics/Physics.h"
 #include "platform/anim/ProceduralClips.h"
 #include "world/city/CityScene.h"
 #include "world/humanoid/Humanoid.h"
@@ -12,6 +13,9 @@ namespace jv {
 namespace {
 
 void AddCrowd(CityMap&) {
+    // Citizens keep out of the runner's way by themselves (0.75 m); a capsule contact would stop a runner who
+    // runs in place and cannot step round anyone.
+    Physics::IgnoreLayerCollision(city_layers::Player, city_layers::People);
     PedestrianAppearance::TintShader(); // found by name at the manager's start
     GameObject* go = GameObject::Create("PedestrianManager");
     auto* mgr = go->AddComponent<PedestrianManager>();

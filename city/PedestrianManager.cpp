@@ -57,11 +57,17 @@ bool PedestrianManager::WallRay(Vector3 origin, Vector3 dir, float length) {
 }
 
 void PedestrianManager::Awake() {
-    if (!s_instance.get()) s_instance = Ref<PedestrianManager>(this);
+    if (!s_instance.get()) {
+        s_instance = Ref<PedestrianManager>(this);
+        CrowdLink::Publish(this);
+    }
 }
 
 void PedestrianManager::OnDestroy() {
-    if (s_instance.get().get() == this) s_instance = Ref<PedestrianManager>();
+    if (s_instance.get().get() == this) {
+        s_instance = Ref<PedestrianManager>();
+        CrowdLink::Publish(nullptr);
+    }
     PedestrianAppearance::ClearMaterialCache();
 }
 

@@ -49,7 +49,7 @@ void QuestGameManager::Start() {
 }
 
 void QuestGameManager::StartGame(float minutes) {
-    timeRemaining = minutes * 60.0f;
+    SetRemaining(static_cast<double>(minutes) * 60.0);
     isGameActive = true;
     noTimeLimit = false;
     hydration = 100.0f;
@@ -69,7 +69,7 @@ void QuestGameManager::StartFreeRun() {
 
 void QuestGameManager::EndWorkoutNow() {
     if (!isGameActive) return;
-    timeRemaining = 0.0f;
+    SetRemaining(0.0);
     WinGame();
 }
 
@@ -78,10 +78,10 @@ void QuestGameManager::Update() {
     PollShortcuts();
     if (!isGameActive) return;
     const float dt = Time::deltaTime();
-    timeRemaining -= dt;
+    SetRemaining(remaining_ - static_cast<double>(dt));
     OnTimeChanged.Invoke(timeRemaining);
-    if (timeRemaining <= 0.0f) {
-        timeRemaining = 0.0f;
+    if (remaining_ <= 0.0) {
+        SetRemaining(0.0);
         WinGame();
     }
     if (!fitnessWorkoutMode) {
@@ -100,6 +100,11 @@ void QuestGameManager::Update() {
             Log::Info("[GAME] Speed Boost Expired.");
         }
     }
+}
+
+void QuestGameManager::SetRemaining(double seconds) {
+    remaining_ = seconds;
+    timeRemaining = static_cast<float>(seconds);
 }
 
 void QuestGameManager::WinGame() {
@@ -134,7 +139,7 @@ void QuestGameManager::AddScore(int amount) {
 }
 
 void QuestGameManager::AddTime(float seconds) {
-    timeRemaining += seconds;
+    SetRemaining(remaining_ + static_cast<double>(seconds));
     TriggerUpdate();
 }
 

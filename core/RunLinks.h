@@ -45,11 +45,11 @@ public:
     // The published coach: the coach calls Publish(this, this) when it becomes the instance and
     // Publish(this, nullptr) when it goes. Null while there is none (or its object is destroyed).
     static CoachAvatarLink* Current() {
-        Slot& s = slot();
+        const Slot& s = slot_.get();
         return s.owner ? s.link : nullptr;
     }
     static void Publish(Component* owner, CoachAvatarLink* link) {
-        Slot& s = slot();
+        Slot& s = slot_.get();
         if (link) {
             s.owner = owner;
             s.link = link;
@@ -63,17 +63,26 @@ private:
         Ref<Component> owner;
         CoachAvatarLink* link = nullptr;
     };
-    static Slot& slot() {
-        static EngineStatic<Slot> s;
-        return s.get();
-    }
+    static inline EngineStatic<Slot> slot_;
 };
 
-// What the run core reads of the street crowd (the performance monitor shows the count).
+// The crowd manager derives from CrowdLink and publishes itself as the scene's crowd; the performance
+// monitor reads its pedestrian count (0 without a crowd).
 class CrowdLink {
 public:
     virtual ~CrowdLink() = default;
+    // Pedestrians currently out in the street.
     virtual int ActivePedestrianCount() const = 0;
+
+    // `crowd` must also derive from CrowdLink; null (or another type) clears the link.
+    static void Publish(Component* crowd) {
+        current_ = dynamic_cast<CrowdLink*>(crowd) ? Ref<Component>(crowd) : Ref<Component>();
+    }
+    // The published crowd, or null once it is destroyed.
+    static CrowdLink* Current() { return dynamic_cast<CrowdLink*>(current_->get()); }
+
+private:
+    static inline EngineStatic<Ref<Component>> current_;
 };
 
 } // namespace jv

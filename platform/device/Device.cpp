@@ -1,6 +1,11 @@
 #include "platform/device/Device.h"
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <utility>
 
 #include "platform/scene/Statics.h"
@@ -9,6 +14,34 @@ namespace jv {
 namespace {
 
 EngineStatic<std::string> s_languageForTests;
+EngineStatic<std::string> s_localeForTests;
+
+// The first of LC_ALL, LC_MESSAGES, LANG that is set and not empty.
+std::string_view EnvironmentLocale() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
+EngineStatic<bool> s_android{false};
+EngineStatic<std::string> s_modelForTests;
+EngineStatic<std::string> s_graphicsDevice{std::string("Headless")};
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+std::string FirstLine(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return {};
+    return Trimmed(line);
+}
 
 // ISO 639-1 codes of the languages a headset is commonly set to; the rest read as "Unknown".
 constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
@@ -39,13 +72,82 @@ std::string Device::LanguageFromLocale(std::string_view locale) {
 
 std::string Device::SystemLanguage() {
     if (!s_languageForTests.get().empty()) return s_languageForTests.get();
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageFromLocale(v);
-    }
-    return "Unknown";
+    std::string_view locale = EnvironmentLocale();
+    return locale.empty() ? "Unknown" : LanguageFromLocale(locale);
 }
 
+std::string Device::CountryFromLocale(std::string_view locale) {
+    // "pt_BR.UTF-8@euro" -> "BR"; "C", "POSIX" and "it" have no territory.
+    const size_t sep = locale.find('_');
+    if (sep == std::string_view::npos) return "";
+    std::string_view rest = locale.substr(sep + 1);
+    rest = rest.substr(0, rest.find_first_of(".@"));
+    if (rest.size() != 2) return "";
+    std::string code;
+    for (char c : rest) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') return "";
+        code.push_back(c);
+    }
+    return code;
+}
+
+std::string Device::SystemCountry() {
+    if (!s_localeForTests.get().empty()) return CountryFromLocale(s_localeForTests.get());
+    return CountryFromLocale(EnvironmentLocale());
+}
+
+void Device::SetSystemLocaleForTests(std::string_view locale) { s_localeForTests = std::string(locale); }
+
 void Device::SetSystemLanguageForTests(std::string_view name) { s_languageForTests = std::string(name); }
+
+bool Device::IsAndroid() { return s_android; }
+void Device::SetAndroidForTests(bool on) { s_android = on; }
+
+std::string Device::DeviceModel() {
+    if (!s_modelForTests.get().empty()) return s_modelForTests.get();
+    std::string model = FirstLine("/sys/class/dmi/id/product_name");
+    if (!model.empty()) return model;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
+    return "Unknown";
+}
+void Device::SetDeviceModelForTests(std::string_view model) { s_modelForTests = std::string(model); }
+
+std::string Device::OperatingSystem() {
+    utsname u{};
+    if (uname(&u) != 0) return "Unknown";
+    return std::string(u.sysname) + " " + u.release;
+}
+
+std::string Device::GraphicsDeviceName() { return s_graphicsDevice.get(); }
+void Device::SetGraphicsDeviceName(std::string_view name) {
+    s_graphicsDevice = name.empty() ? std::string("Headless") : std::string(name);
+}
+
+int Device::ProcessorCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int Device::SystemMemoryMB() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return 0;
+    return static_cast<int>(static_cast<int64_t>(pages) * size / (1024 * 1024));
+}
+
+std::string Device::AppVersion() { return "0.1.0"; }
+std::string Device::EngineName() { return "Jorvane Engine"; }
+std::string Device::EngineVersion() { return "0.1"; }
+std::string Device::QualityLevelName() { return "High"; }
+
+int64_t Device::MemoryInUseBytes() {
+    // statm: total and resident pages.
+    std::ifstream in("/proc/self/statm");
+    long long total = 0, resident = 0;
+    if (!(in >> total >> resident) || resident < 0) return 0;
+    const long page = sysconf(_SC_PAGE_SIZE);
+    return page > 0 ? static_cast<int64_t>(resident) * page : 0;
+}
 
 } // namespace jv

@@ -14,6 +14,7 @@ Engine* g_current = nullptr;
 
 struct SceneRegistry {
     std::map<std::string, std::function<void()>, std::less<>> builders;
+    std::vector<std::string> order; // the build list
 };
 SceneRegistry& Scenes() {
     static SceneRegistry r;
@@ -44,7 +45,24 @@ Event<const std::string&> g_sceneLoaded;
 // ---------------------------------------------------------------- registries
 
 void SceneManager::Register(std::string name, std::function<void()> build) {
-    Scenes().builders[std::move(name)] = std::move(build);
+    SceneRegistry& r = Scenes();
+    if (!r.builders.count(name)) r.order.push_back(name);
+    r.builders[std::move(name)] = std::move(build);
+}
+int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(Scenes().order.size()); }
+int SceneManager::ActiveSceneBuildIndex() {
+    const auto& order = Scenes().order;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == g_activeScene.get()) return static_cast<int>(i);
+    return -1;
+}
+void SceneManager::LoadScene(int buildIndex) {
+    const auto& order = Scenes().order;
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(order.size())) {
+        Log::Warning("[Engine] no scene at build index " + std::to_string(buildIndex));
+        return;
+    }
+    LoadScene(std::string_view(order[static_cast<size_t>(buildIndex)]));
 }
 bool SceneManager::IsRegistered(std::string_view name) { return Scenes().builders.count(name) > 0; }
 const std::string& SceneManager::ActiveSceneName() { return g_activeScene.get(); }

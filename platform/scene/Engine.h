@@ -200,6 +200,11 @@ public:
     static void ReloadScene() { LoadScene(ActiveSceneName()); }
     static const std::string& ActiveSceneName();
     static Event<const std::string&>& sceneLoaded();
+    // The build list: registered scenes by index, in registration order (a name registered again keeps
+    // its index). The active scene's index is -1 when none of them is loaded.
+    static int sceneCountInBuildSettings();
+    static int ActiveSceneBuildIndex();
+    static void LoadScene(int buildIndex); // a warning and nothing else for an index outside the list
 };
 
 // Start-up hooks, registered from static initialisers; each runs once per engine start, in (phase, order,

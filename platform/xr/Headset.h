@@ -121,6 +121,11 @@ public:
     virtual int eyeTextureWidth() const { return 1440; }
     virtual int eyeTextureHeight() const { return 1584; }
     virtual std::string name() const { return "headset"; }
+    // Whether the controller's trigger can be read as a button (a runtime may not expose it).
+    virtual bool triggerReadable(Handedness side) const { return true; }
+    // Called before every change of the display and performance settings; a runtime that refuses the
+    // change throws std::runtime_error with its message.
+    virtual void BeforeSettingChange() {}
 
 protected:
     float refreshRate_ = 72.0f;

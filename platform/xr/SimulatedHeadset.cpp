@@ -1,6 +1,7 @@
 #include "platform/xr/SimulatedHeadset.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/math/Mathf.h"
 
@@ -155,6 +156,16 @@ void SimulatedHeadset::SetPinch(Handedness s, HandFinger f, float strength, bool
     H(s).pinchStrength[static_cast<int>(f)] = Mathf::Clamp01(strength);
     H(s).pinching[static_cast<int>(f)] = pinching;
 }
+void SimulatedHeadset::FailSettingChange(int after, std::string message) {
+    failAfter_ = after;
+    failMessage_ = std::move(message);
+}
+
+void SimulatedHeadset::BeforeSettingChange() {
+    if (failAfter_ < 0) return;
+    if (failAfter_-- == 0) throw std::runtime_error(failMessage_);
+}
+
 void SimulatedHeadset::SetSystemGesture(Handedness s, bool on) { H(s).systemGesture = on; }
 
 } // namespace jv

@@ -6,6 +6,7 @@
 // Scripted steps run when the engine samples that frame (before Update), so a press at frame 5 reads as
 // down in frame 5 only. Changes made directly are seen at the next sample.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/xr/Headset.h"
@@ -56,6 +57,11 @@ public:
     void SetDisplayPresent(bool present) { displayPresent_ = present; }
     bool displayPresent() const override { return displayPresent_; }
     std::string name() const override { return "simulated headset"; }
+    void SetTriggerReadable(Handedness side, bool readable) { triggerUnreadable_[static_cast<int>(side)] = !readable; }
+    bool triggerReadable(Handedness side) const override { return !triggerUnreadable_[static_cast<int>(side)]; }
+    // The setting change `after` changes from now (0: the next one) throws with this message.
+    void FailSettingChange(int after, std::string message);
+    void BeforeSettingChange() override;
 
 private:
     ControllerState& C(Handedness side) { return state_.controllers[static_cast<int>(side)]; }
@@ -69,6 +75,9 @@ private:
     std::vector<Scheduled> script_;
     std::array<uint32_t, 2> pressedSinceSample_{};
     bool displayPresent_ = true;
+    std::array<bool, 2> triggerUnreadable_{};
+    int failAfter_ = -1;
+    std::string failMessage_;
 };
 
 } // namespace jv

@@ -277,7 +277,7 @@ bool XRDevices::TryGetTriggerButton(const XRDevice& d, bool& pressed) {
     if (d.role == XRDevice::Role::Head) return false;
     const int i = d.role == XRDevice::Role::LeftController ? 0 : 1;
     const auto& c = S().current.controllers[i];
-    if (!c.connected) return false;
+    if (!c.connected || !S().headset().triggerReadable(static_cast<Handedness>(i))) return false;
     pressed = (c.held & Bit(ControllerButton::IndexTrigger)) != 0;
     return true;
 }
@@ -294,7 +294,10 @@ Event<const XRDevice&>& XRDevices::deviceDisconnected() {
 
 bool XRDisplay::displayPresent() { return S().headset().displayPresent(); }
 float XRDisplay::refreshRate() { return S().headset().refreshRate(); }
-bool XRDisplay::SetRefreshRate(float hz) { return S().headset().SetRefreshRate(hz); }
+bool XRDisplay::SetRefreshRate(float hz) {
+    S().headset().BeforeSettingChange();
+    return S().headset().SetRefreshRate(hz);
+}
 std::vector<float> XRDisplay::availableRefreshRates() { return S().headset().availableRefreshRates(); }
 int XRDisplay::eyeTextureWidth() {
     return static_cast<int>(std::lrintf(S().headset().eyeTextureWidth() * S().resolutionScale));
@@ -305,13 +308,13 @@ int XRDisplay::eyeTextureHeight() {
 float XRDisplay::eyeTextureResolutionScale() { return S().resolutionScale; }
 void XRDisplay::SetEyeTextureResolutionScale(float s) { S().resolutionScale = Mathf::Clamp(s, 0.5f, 2.0f); }
 int XRDisplay::foveationLevel() { return S().foveation; }
-void XRDisplay::SetFoveationLevel(int l) { S().foveation = std::clamp(l, 0, 4); }
+void XRDisplay::SetFoveationLevel(int l) { S().headset().BeforeSettingChange(); S().foveation = std::clamp(l, 0, 4); }
 bool XRDisplay::dynamicFoveation() { return S().dynamicFoveation; }
-void XRDisplay::SetDynamicFoveation(bool on) { S().dynamicFoveation = on; }
+void XRDisplay::SetDynamicFoveation(bool on) { S().headset().BeforeSettingChange(); S().dynamicFoveation = on; }
 int XRDisplay::cpuLevel() { return S().cpu; }
-void XRDisplay::SetCpuLevel(int l) { S().cpu = std::clamp(l, 0, 3); }
+void XRDisplay::SetCpuLevel(int l) { S().headset().BeforeSettingChange(); S().cpu = std::clamp(l, 0, 3); }
 int XRDisplay::gpuLevel() { return S().gpu; }
-void XRDisplay::SetGpuLevel(int l) { S().gpu = std::clamp(l, 0, 3); }
+void XRDisplay::SetGpuLevel(int l) { S().headset().BeforeSettingChange(); S().gpu = std::clamp(l, 0, 3); }
 bool XRDisplay::headTracked() { return S().current.headTracked; }
 Vector3 XRDisplay::headPosition() { return S().current.head.position; }
 Quaternion XRDisplay::headRotation() { return S().current.head.rotation; }

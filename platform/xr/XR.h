@@ -78,6 +78,7 @@ public:
     static float eyeTextureResolutionScale();
     static void SetEyeTextureResolutionScale(float s); // clamped to 0.5..2
     // Fixed foveation 0 off .. 4 highest; CPU and GPU levels 0 power savings .. 3 boost (clamped).
+    // The setters (and SetRefreshRate) throw std::runtime_error when the headset's runtime refuses.
     static int foveationLevel();
     static void SetFoveationLevel(int level);
     static bool dynamicFoveation();

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "support/EngineFixture.h"
+#include "support/TestHttpServer.h"
 
 namespace jv {
 namespace {
@@ -17,9 +22,10 @@ struct RunResult {
     std::string out;
 };
 
-RunResult RunJorvane(const std::string& args) {
+// `env` is put before the program ("LANG=it_IT.UTF-8"); withLog keeps the log lines in the output.
+RunResult RunJorvane(const std::string& args, const std::string& env = "", bool withLog = false) {
     RunResult r;
-    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + " 2>/dev/null";
+    std::string cmd = env + " " + std::string(JV_BINARY_DIR) + "/app/jorvane " + args + (withLog ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -72,9 +78,178 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["won"].get<bool>());
 }
 
+TEST(Headless, TheRunnerRunsThroughTheCityRoundCornersAndOverRoads) {
+    // Three cities at once: a ten-minute workout at 170 spm, and twenty seconds more.
+    test::TempDir data;
+    const unsigned seeds[] = {1, 2, 3};
+    std::vector<FILE*> runs;
+    for (unsigned seed : seeds) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane --headless --cadence 170 --minutes 10 " +
+                                "--seconds 620 --seed " + std::to_string(seed) + " --data-dir " +
+                                (data.path() / std::to_string(seed)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(seeds[k]);
+        ASSERT_NE(runs[k], nullptr);
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (size_t n = fread(buf.data(), 1, buf.size(), runs[k])) out.append(buf.data(), n);
+        pclose(runs[k]);
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << out;
+        EXPECT_TRUE(j["won"].get<bool>());
+        // The rig really ran what the locomotion commanded, never stood against a wall, and went round
+        // block corners and over roads.
+        const double commanded = j["world_distance_m"].get<double>();
+        EXPECT_GT(commanded, 2500.0);
+        EXPECT_GE(j["moved_m"].get<double>(), 0.95 * commanded);
+        EXPECT_LT(j["stuck_s"].get<double>(), 1.0);
+        EXPECT_GE(j["crossings"].get<int>(), 1);
+        EXPECT_GE(j["corners"].get<int>(), 1);
+        // On a sidewalk or a road, resting on it.
+        const double y = j["rig_position"]["y"].get<double>();
+        EXPECT_TRUE(std::fabs(y - 0.15) < 0.01 || std::fabs(y - 0.10) < 0.01) << y;
+    }
+}
+
+TEST(Headless, PerfAndPickupsReportTheirFigures) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 160 --minutes 1 --seconds 8 --perf --pickups --data-dir " +
+                             data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    // Frames of exactly 1/72 s: one CSV line a second at 72 fps, none of them slow.
+    EXPECT_EQ(j["perf_frames"].get<int>(), 576);
+    EXPECT_NEAR(j["perf_fps"].get<double>(), 72.0, 0.05);
+    EXPECT_EQ(j["perf_slow_frames"].get<int>(), 0);
+    const std::string csv = j["perf_report"].get<std::string>();
+    ASSERT_EQ(csv.rfind("perf_", 0), 0u) << csv;
+    const auto folder = data.path() / "PerfReports";
+    EXPECT_TRUE(std::filesystem::exists(folder / csv));
+    EXPECT_TRUE(std::filesystem::exists(folder / (csv.substr(0, csv.size() - 4) + "_riepilogo.txt")));
+    // The first item comes as soon as the pool knows the runner and the nodes.
+    EXPECT_GE(j["pickups_shown"].get<int>(), 1);
+    EXPECT_GE(j["pickups_collected"].get<int>(), 0);
+    EXPECT_EQ(j["lives"].get<int>(), 3);
+    EXPECT_TRUE(j.contains("score") && j.contains("hydration") && j.contains("energy")) << r.out;
+    // Without the options the keys stay out.
+    r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    EXPECT_FALSE(j.contains("perf_report") || j.contains("pickups_shown")) << r.out;
+}
+
 TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
+}
+
+TEST(Headless, OfflineNewsFallsBackQuietly) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string(),
+                             "env -u LC_ALL -u LC_MESSAGES LANG=it_IT.UTF-8", true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 0);
+    EXPECT_TRUE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_null());
+    EXPECT_TRUE(j["news_sources"].empty());
+    EXPECT_NE(r.out.find("[Notizie] Paese: IT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+TEST(Headless, NewsFromALocalServer) {
+    test::TestHttpServer server;
+    auto feed = [](const std::string& outlet) {
+        std::string s = "<rss><channel><title>" + outlet + "</title>";
+        for (int k = 0; k < 20; ++k)
+            s += "<item><title>" + outlet + " headline " + std::to_string(k) + "</title><description>Body " +
+                 std::to_string(k) + "</description></item>";
+        return s + "</channel></rss>";
+    };
+    server.Set("/ansa", feed("ANSA"));
+    server.Set("/rai", feed("Rai"));
+    server.Set("/lookup", "ip=127.0.0.1\nloc=IT\n");
+    server.Set("/search", "<rss><channel><title>Search</title><item><title>Tokyo headline here - Asahi</title>"
+                          "<source url=\"x\">Asahi</source></item></channel></rss>");
+    test::TempDir dir;
+    const std::string config = (dir.path() / "feeds.json").string();
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, R"({"country_lookup":"%s","news_search":"%s","feeds":{"IT":["%s","%s"]}})",
+                     server.Url("/lookup").c_str(), server.Url("/search").c_str(), server.Url("/ansa").c_str(),
+                     server.Url("/rai").c_str());
+        std::fclose(f);
+    }
+    RunResult r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + dir.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 16);
+    EXPECT_FALSE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_string());
+    EXPECT_EQ(j["news_last_update"].get<std::string>().size(), 5u); // "HH:mm"
+    ASSERT_EQ(j["news_sources"].size(), 16u);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(j["news_sources"][i], i % 2 ? "RaiNews" : "ANSA") << i;
+
+    // Japan reads the news search, its items naming their own sources.
+    server.Set("/lookup", "loc=JP\n");
+    test::TempDir data2;
+    r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + data2.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "JP");
+    EXPECT_EQ(j["news_items"].get<int>(), 1);
+    EXPECT_EQ(j["news_sources"], nlohmann::json::array({"Asahi"}));
+}
+
+TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
+    test::TempDir data;
+    const std::string args = "--headless --seconds 0.5 --tips 3 --data-dir " + data.path().string();
+    const std::string english = "env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8";
+    RunResult r = RunJorvane(args, english, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[Consigli] Caricati 400 consigli (en)"), std::string::npos) << r.out;
+    auto first = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(first.is_discarded()) << r.out;
+    EXPECT_EQ(first["tips_count"].get<int>(), 400);
+    EXPECT_EQ(first["tips_language"], "en");
+    EXPECT_EQ(first["tips_cursor"].get<int>(), 3);
+    ASSERT_EQ(first["tips_drawn"].size(), 3u);
+    for (const auto& t : first["tips_drawn"]) {
+        EXPECT_FALSE(t["text"].get<std::string>().empty());
+        EXPECT_EQ(t["colour"].get<std::string>().size(), 7u);
+        EXPECT_FALSE(t["label"].get<std::string>().empty());
+    }
+
+    // The same command again shows the next three.
+    r = RunJorvane(args, english);
+    auto second = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(second.is_discarded()) << r.out;
+    EXPECT_EQ(second["tips_cursor"].get<int>(), 6);
+    EXPECT_NE(second["tips_drawn"][0]["text"], first["tips_drawn"][0]["text"]);
+
+    // German starts from its own cursor, in the same order of lines.
+    const auto prefsPath = data.path() / "prefs.json";
+    std::ifstream in(prefsPath);
+    nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+    in.close();
+    ASSERT_TRUE(prefs.is_object());
+    prefs["HLM_LANG_OVERRIDE"] = {{"i", 4}};
+    std::ofstream(prefsPath) << prefs.dump();
+    r = RunJorvane(args, english);
+    auto german = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(german.is_discarded()) << r.out;
+    EXPECT_EQ(german["tips_language"], "de");
+    EXPECT_EQ(german["tips_cursor"].get<int>(), 3);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(german["tips_drawn"][i]["category"], first["tips_drawn"][i]["category"]) << i;
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#include "core/ExitScript.h"
+
+#include "platform/input/Input.h"
+
+namespace jv {
+
+JV_REGISTER_COMPONENT(ExitScript);
+
+void ExitScript::Update() {
+    if (Input::GetKeyUp(Key::Escape)) Engine::Current().RequestQuit();
+}
+
+} // namespace jv
