@@ -274,7 +274,8 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_EQ(c, CrowdOf("--headless --cadence 160 --seconds 120 --seed 7")); // the same run twice
     EXPECT_EQ(c["pool"].get<int>(), 38);
     EXPECT_LE(c["active_max"].get<int>(), 25);
-    EXPECT_GE(c["active_max"].get<int>(), 15);
+    EXPECT_GE(c["active"].get<int>(), 15);
+    EXPECT_GE(c["give_way"].get<int>(), 1);
     EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
     EXPECT_GE(c["node_arrivals"].get<int>(), 50);
     EXPECT_GE(c["crossing_waits"].get<int>(), 1);
