@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "city/PedestrianManager.h"
+#include "city/VoiceSystemManager.h"
 #include "world/city/CityScene.h"
 
 namespace jv::app {
@@ -111,6 +112,22 @@ nlohmann::json CrowdReport::Json() const {
     j["builds"] = {{"thin", s.builds[0]}, {"normal", s.builds[1]}, {"heavy", s.builds[2]}};
     j["tinted"] = tinted;
     j["footsteps"] = s.footsteps;
+    return j;
+}
+
+nlohmann::json CrowdReport::VoicesJson() const {
+    nlohmann::json j;
+    const VoiceSystemManager* v = VoiceSystemManager::Instance();
+    j["language"] = v ? v->CurrentLanguageCode() : std::string();
+    j["categories"] = v ? v->categorizedPhrases.size() : 0;
+    int types[4] = {0, 0, 0, 0};
+    const PedestrianManager* mgr = manager_.get();
+    if (!mgr) mgr = PedestrianManager::Instance();
+    if (mgr)
+        for (const auto& r : mgr->pedestrianPool)
+            if (const QuestPedestrian* p = r.get())
+                if (p->assignedVoiceType >= 0 && p->assignedVoiceType < 4) ++types[p->assignedVoiceType];
+    for (int t = 0; t < 4; ++t) j["types"][VoiceTypeName(static_cast<VoiceType>(t))] = types[t];
     return j;
 }
 

@@ -22,6 +22,8 @@ public:
     // Call once per frame after the engine step.
     void Frame();
     nlohmann::json Json() const;
+    // The street voices' store: language, phrase categories loaded, pooled citizens per voice type.
+    nlohmann::json VoicesJson() const;
 
 private:
     void Bind(PedestrianManager& mgr, const city::CityLayout& layout);

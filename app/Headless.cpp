@@ -125,6 +125,7 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     out["crowd"] = crowd.Json();
+    out["voices"] = crowd.VoicesJson();
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
         out["news_items"] = feed->Items.size();

@@ -3,6 +3,7 @@
 // the cloth tint (38 copies of seven models need the variety).
 #include "city/PedestrianFootsteps.h"
 #include "city/PedestrianManager.h"
+#include "city/VoiceSystemManager.h"
 #include "platform/physics/Physics.h"
 #include "platform/anim/ProceduralClips.h"
 #include "world/city/CityScene.h"
@@ -12,7 +13,26 @@
 namespace jv {
 namespace {
 
+// The street voices' store with its settings (kept across scene loads; made once).
+void AddVoices() {
+    if (VoiceSystemManager::Instance()) return;
+    GameObject* go = GameObject::Create("VoiceSystemManager");
+    auto* v = go->AddComponent<VoiceSystemManager>();
+    v->hasSettings = true;
+    v->settings.languageMappings = {
+        {"it", {"it-it-corvo-medium", "it-it-lanza-low"}, {"it-it-mirta-medium", "it-it-selva-high"}},
+        {"en", {"en-us-brevan-high", "en-gb-harlow-medium"}, {"en-us-tamsin-medium", "en-gb-wrenna-high"}},
+    };
+    v->settings.hasChildProfileModifier = true;
+    v->settings.childProfileModifier.pitchOffset = 1.25f;
+    v->settings.childProfileModifier.minPitch = 0.97f;
+    v->settings.childProfileModifier.maxPitch = 1.03f;
+    v->settings.childProfileModifier.minCutoff = 5200.0f;
+    v->settings.childProfileModifier.maxCutoff = 9200.0f;
+}
+
 void AddCrowd(CityMap&) {
+    AddVoices();
     // Citizens keep out of the runner's way by themselves (0.75 m); a capsule contact would stop a runner who
     // runs in place and cannot step round anyone.
     Physics::IgnoreLayerCollision(city_layers::Player, city_layers::People);

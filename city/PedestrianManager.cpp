@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "city/CrowdCache.h"
+#include "city/VoiceSystemManager.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
@@ -199,6 +200,8 @@ void PedestrianManager::InitializePool() {
                 cap->SetHeight(1.8f);
                 cap->SetDirection(1);
             }
+            if (const VoiceSystemManager* voices = VoiceSystemManager::Instance())
+                ped->assignedVoiceType = static_cast<int>(voices->IdentifyVoiceType(tpl.name));
             ped->Setup(clothTintShader, pick(walkClips), pick(idleClips), pick(reactionClips));
             pedestrianPool.emplace_back(ped);
         } catch (const std::exception& e) {

@@ -138,7 +138,7 @@ public:
     int tickSeed = 0;
     std::string originalPrefabName;
     int templateIndex = -1; // which of the manager's templates it was built from
-    int assignedVoiceType = 0;
+    int assignedVoiceType = 0; // a VoiceType, written at pool time
 
     BodyType body = BodyType::Normal; // the build of this activation
 
