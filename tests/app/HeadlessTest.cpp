@@ -258,20 +258,37 @@ TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
 namespace jv {
 namespace {
 
-nlohmann::json CrowdOf(const std::string& args) {
+// Runs the headless game once per argument list, all at once, and returns each run's "crowd" object.
+std::vector<nlohmann::json> CrowdsOf(const std::vector<std::string>& argsList) {
     test::TempDir data;
-    RunResult r = RunJorvane(args + " --data-dir " + data.path().string());
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
-    EXPECT_FALSE(j.is_discarded()) << r.out;
-    if (j.is_discarded() || !j.contains("crowd")) return {};
-    return j["crowd"];
+    std::vector<FILE*> runs;
+    for (size_t k = 0; k < argsList.size(); ++k) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + argsList[k] + " --data-dir " +
+                                (data.path() / std::to_string(k)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    std::vector<nlohmann::json> crowds;
+    for (FILE* run : runs) {
+        std::string out;
+        if (run) {
+            std::array<char, 4096> buf{};
+            while (size_t n = fread(buf.data(), 1, buf.size(), run)) out.append(buf.data(), n);
+            EXPECT_EQ(pclose(run), 0) << out;
+        }
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << out;
+        crowds.push_back(!j.is_discarded() && j.contains("crowd") ? j["crowd"] : nlohmann::json());
+    }
+    return crowds;
 }
 
 TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
-    const auto c = CrowdOf("--headless --cadence 160 --seconds 120 --seed 7");
+    const auto runs = CrowdsOf({"--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
     ASSERT_FALSE(c.is_null());
-    EXPECT_EQ(c, CrowdOf("--headless --cadence 160 --seconds 120 --seed 7")); // the same run twice
+    EXPECT_EQ(c, runs[1]); // the same run twice
     EXPECT_EQ(c["pool"].get<int>(), 38);
     EXPECT_LE(c["active_max"].get<int>(), 25);
     // The street's count moves with the spawns ahead of the runner (14 to 25 in this run).
@@ -288,7 +305,7 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_GE(c["spawns"].get<int>(), c["despawns"].get<int>());
 
     // A runner standing at a corner sees citizens wait for the walk phase and cross, never on red.
-    const auto still = CrowdOf("--headless --cadence 0 --seconds 240 --seed 7");
+    const auto& still = runs[2];
     ASSERT_FALSE(still.is_null());
     EXPECT_GE(still["crossings_done"].get<int>(), 2);
     EXPECT_GE(still["crossing_waits"].get<int>(), 1);
@@ -317,9 +334,10 @@ TEST(Headless, StreetVoicesFollowTheSystemLanguage) {
 }
 
 TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
-    const auto c = CrowdOf("--headless --cadence 0 --seconds 240 --seed 7");
+    const auto runs = CrowdsOf({"--headless --cadence 0 --seconds 240 --seed 7", "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
     ASSERT_FALSE(c.is_null());
-    EXPECT_EQ(c, CrowdOf("--headless --cadence 0 --seconds 240 --seed 7"));
+    EXPECT_EQ(c, runs[1]);
     const int pool = c["pool"].get<int>();
     EXPECT_GT(c["anim_controller"].get<int>(), 0);
     EXPECT_GT(c["anim_mixer"].get<int>(), 0);
