@@ -3,12 +3,13 @@
 // quits; the performance monitor's panel shows the frame rate; T is the right controller's trigger.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Hosts.h"
-#include "drivers/gl/FrameRenderer.h"
+#include "drivers/gl/GLRenderer.h"
 #include "drivers/sdl/Window.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
@@ -18,6 +19,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Texture.h"
+#include "core/GaitLocomotion.h"
 #include "core/ExitScript.h"
 #include "core/PerfMonitor.h"
 #include "core/PlayerRunSimulator.h"
@@ -33,6 +35,7 @@
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Canvas.h"
@@ -44,6 +47,8 @@ namespace {
 
 // A long stall (a breakpoint, a dragged window) must not become one huge step.
 constexpr float kMaxFrameSeconds = 0.25f;
+// How often the renderer's figures go to the log.
+constexpr double kStatsSeconds = 5.0;
 
 GameObject* Solid(PrimitiveType type, const char* name, Vector3 position, Vector3 scale, Color color) {
     GameObject* go = Primitives::Create(type, false);
@@ -137,7 +142,7 @@ void AddDevTools() {
     go->AddComponent<ExitScript>();
 }
 
-void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::string& path) {
+void WriteScreenshot(FrameRenderer& renderer, int w, int h, const std::string& path) {
     std::vector<uint8_t> rgba;
     if (!renderer.ReadPixels(w, h, rgba)) {
         Log::Warning("[Desktop] no image to write to " + path);
@@ -159,7 +164,7 @@ void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::
 } // namespace
 
 int RunDesktop(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    UseDataFolder(o);
     // The system's sound device; without one the game runs silent.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         if (auto device = CreateOpenALDeviceBackend()) return device;
@@ -169,23 +174,35 @@ int RunDesktop(const Options& o) {
     // The desktop game is the development build: the keyboard and mouse run and steer the runner.
     PlayerRunSimulator::DevelopmentBuild = true;
     SceneManager::Register("DesktopTest", BuildDesktopTestScene);
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
 
     drivers::Window window;
     if (!window.Open(drivers::WindowOptions{})) {
         Log::Error("[Desktop] the window could not be opened; --headless runs without one");
         return 1;
     }
-    std::unique_ptr<drivers::FrameRenderer> renderer = drivers::MakeGLRenderer();
+    std::unique_ptr<FrameRenderer> renderer = drivers::MakeGLRenderer();
     if (!renderer->Init()) {
         Log::Error("[Desktop] the OpenGL renderer could not start; the scene runs undrawn");
-        renderer = std::make_unique<drivers::HeadlessRenderer>();
+        renderer = std::make_unique<HeadlessRenderer>();
     }
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
     Device::SetGraphicsDeviceName(window.glRenderer());
 
-    engine.Start(PrepareScene(o));
-    if (GameObject* rig = GameObject::FindWithTag("Player"))
-        if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
+    engine.Start(*scene);
+    Ref<GaitLocomotion> gait;
+    if (GameObject* rig = GameObject::FindWithTag("Player")) {
+        PlayerRunSimulator* sim = rig->GetComponent<PlayerRunSimulator>();
+        if (!sim) sim = rig->AddComponent<PlayerRunSimulator>();
+        // --cadence starts the simulator's automatic run at that cadence (Space still toggles it).
+        if (sim && o.cadence > 0.0f) {
+            sim->SetAutoRun(true, o.cadence);
+            Log::Info(Format(Culture::Invariant(), "[Desktop] automatic run at {0} spm", o.cadence));
+        }
+        gait = rig->GetComponent<GaitLocomotion>();
+    }
+    bool workoutStarted = false;
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -197,9 +214,16 @@ int RunDesktop(const Options& o) {
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
+        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;
+        if (std::floor(elapsed / kStatsSeconds) != std::floor((elapsed - real) / kStatsSeconds)) {
+            const DrawList& frame = renderer->lastFrame();
+            Log::Info("[Desktop] draw calls per frame: " + std::to_string(renderer->drawCalls()) + " (" +
+                      std::to_string(frame.renderersCulled) + " of " + std::to_string(frame.renderersSeen) +
+                      " renderers outside the view)");
+        }
         Headset().SetIndexTrigger(Handedness::Right, Input::GetKey(Key::T) ? 1.0f : 0.0f);
         if (o.secondsGiven && elapsed >= o.seconds) break;
     }

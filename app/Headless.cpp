@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
@@ -25,6 +28,13 @@
 #include "wrist/TipsLibrary.h"
 
 namespace jv::app {
+namespace {
+
+// SIGINT or SIGTERM: the run stops after the frame in progress, reports, saves and exits 128 + signal.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+} // namespace
 
 namespace {
 
@@ -42,7 +52,10 @@ nlohmann::json DrawTips(int n) {
 } // namespace
 
 int RunHeadless(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    g_stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    UseDataFolder(o);
     // Sound is mixed as in the game, into memory that nobody listens to.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         LoopbackAudioOptions opts;
@@ -50,7 +63,9 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
-    engine.Start(PrepareScene(o));
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
+    engine.Start(*scene);
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
@@ -79,22 +94,20 @@ int RunHeadless(const Options& o) {
     CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
-    const long frames = static_cast<long>(o.seconds * fps + 0.5f);
-    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
-        // The network answers in wall-clock time while frames here take none: let it catch up.
-        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine.Step(dt);
+    // The options bound the seconds, so the count fits.
+    const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    FrameStats stats(frames, static_cast<long>(fps));
+    Ref<NewsFeed> feed;
+    for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
+        // The network answers in wall-clock time while frames here take none: let it catch up. The feed is
+        // looked for only while none is at hand (a search of every component each frame cost more than the game).
+        if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
+        while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stats.Step(engine, i, dt);
         crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        // Start the workout once the runner is up, as the start screen would.
-        QuestGameManager* gm = QuestGameManager::Instance();
-        if (o.minutes && !workoutStarted && gm && (!gait || gait->canMoveYet())) {
-            workoutStarted = true;
-            if (*o.minutes <= 0.0f) gm->StartFreeRun();
-            else gm->StartGame(*o.minutes);
-        }
+        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -124,6 +137,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
@@ -160,7 +174,8 @@ int RunHeadless(const Options& o) {
         out["lives"] = gm ? gm->lives() : 0;
     }
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    std::fflush(stdout);
+    return g_stopSignal ? 128 + g_stopSignal : 0;
 }
 
 } // namespace jv::app

@@ -65,7 +65,7 @@ float GaitLocomotion::InstantCadence(float now) const {
     const int oldIdx = (newestIdx - n + kStepRingCapacity) % kStepRingCapacity;
     const float mean = (newest - m_recentStepTimes[oldIdx]) / static_cast<float>(n);
     if (mean <= 0.0001f) return 0.0f;
-    return Mathf::Min(60.0f / mean, 220.0f);
+    return Mathf::Min(60.0f / mean, kMaxCadence);
 }
 
 void GaitLocomotion::UpdateSmoothedCadence(float now, float dt) {

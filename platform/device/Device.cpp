@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
@@ -15,15 +16,6 @@ namespace {
 
 EngineStatic<std::string> s_languageForTests;
 EngineStatic<std::string> s_localeForTests;
-
-// The first of LC_ALL, LC_MESSAGES, LANG that is set and not empty.
-std::string_view EnvironmentLocale() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return v;
-    }
-    return {};
-}
 
 EngineStatic<bool> s_android{false};
 EngineStatic<std::string> s_modelForTests;
@@ -70,11 +62,31 @@ std::string Device::LanguageFromLocale(std::string_view locale) {
     return "Unknown";
 }
 
+namespace {
+// The first of the variables that is set and not empty; "C" when none is.
+std::string FirstSet(std::initializer_list<const char*> vars) {
+    for (const char* var : vars) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return "C";
+}
+} // namespace
+
 std::string Device::SystemLanguage() {
     if (!s_languageForTests.get().empty()) return s_languageForTests.get();
-    std::string_view locale = EnvironmentLocale();
-    return locale.empty() ? "Unknown" : LanguageFromLocale(locale);
+    const std::string locale = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    // LANGUAGE lists languages in order of preference ("fr:en"); the C locale switches it off.
+    const char* list = std::getenv("LANGUAGE");
+    if (list && *list && locale != "C" && locale != "POSIX") {
+        const std::string_view all(list);
+        const std::string_view first = all.substr(0, all.find(':'));
+        if (!first.empty()) return LanguageFromLocale(first);
+    }
+    return LanguageFromLocale(locale);
 }
+
+std::string Device::SystemNumberLocale() { return FirstSet({"LC_ALL", "LC_NUMERIC", "LANG"}); }
 
 std::string Device::CountryFromLocale(std::string_view locale) {
     // "pt_BR.UTF-8@euro" -> "BR"; "C", "POSIX" and "it" have no territory.
@@ -94,7 +106,7 @@ std::string Device::CountryFromLocale(std::string_view locale) {
 
 std::string Device::SystemCountry() {
     if (!s_localeForTests.get().empty()) return CountryFromLocale(s_localeForTests.get());
-    return CountryFromLocale(EnvironmentLocale());
+    return CountryFromLocale(FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"}));
 }
 
 void Device::SetSystemLocaleForTests(std::string_view locale) { s_localeForTests = std::string(locale); }

@@ -10,8 +10,13 @@ namespace jv {
 class Device {
 public:
     // The system language as an English name ("Italian", "German", "Dutch", ...), "Unknown" when the
-    // locale names none. Read from LC_ALL, LC_MESSAGES, then LANG (the first one set and not empty).
+    // locale names none. Read as GNU programs read it: the first entry of LANGUAGE, unless the locale
+    // (LC_ALL, LC_MESSAGES, then LANG: the first one set and not empty) is unset, "C" or "POSIX".
     static std::string SystemLanguage();
+
+    // The locale numbers are written in: LC_ALL, LC_NUMERIC, then LANG (the first one set and not
+    // empty); "C" when none is.
+    static std::string SystemNumberLocale();
 
     // Pins the system language for tests; an empty name goes back to the environment.
     // Cleared when a new engine instance starts.

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -22,10 +27,12 @@ struct RunResult {
     std::string out;
 };
 
-// `env` is put before the program ("LANG=it_IT.UTF-8"); withLog keeps the log lines in the output.
-RunResult RunJorvane(const std::string& args, const std::string& env = "", bool withLog = false) {
+// Runs a program of the given path with args through the shell; its standard error joins the output
+// when withErrors is set. `env` is put before the program ("env LANG=it_IT.UTF-8").
+RunResult RunProgram(const std::string& program, const std::string& args, bool withErrors,
+                     const std::string& env = "") {
     RunResult r;
-    std::string cmd = env + " " + std::string(JV_BINARY_DIR) + "/app/jorvane " + args + (withLog ? " 2>&1" : " 2>/dev/null");
+    std::string cmd = env + " " + program + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -33,6 +40,14 @@ RunResult RunJorvane(const std::string& args, const std::string& env = "", bool 
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+RunResult RunJorvane(const std::string& args, bool withErrors = false) {
+    return RunProgram(std::string(JV_BINARY_DIR) + "/app/jorvane", args, withErrors);
+}
+
+RunResult RunJorvaneWith(const std::string& env, const std::string& args, bool withErrors = false) {
+    return RunProgram(std::string(JV_BINARY_DIR) + "/app/jorvane", args, withErrors, env);
 }
 
 std::string LastLine(const std::string& s) {
@@ -54,6 +69,16 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_EQ(j["scene"], "City");
     ASSERT_TRUE(j.contains("rig_position")) << r.out;
     EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01);
+    // The frame cost over the steady frames (the second second): ordered, and far under a 72 Hz frame.
+    for (const char* key : {"frame_ms_mean", "frame_ms_p99", "frame_ms_max", "allocs_per_frame"})
+        ASSERT_TRUE(j.contains(key) && j[key].is_number()) << key << " in " << r.out;
+    const double mean = j["frame_ms_mean"].get<double>(), p99 = j["frame_ms_p99"].get<double>(),
+                 max = j["frame_ms_max"].get<double>();
+    EXPECT_GT(mean, 0.0);
+    EXPECT_LE(mean, max);
+    EXPECT_LE(p99, max);
+    EXPECT_LT(max, 1000.0 / 72.0);
+    EXPECT_GE(j["allocs_per_frame"].get<double>(), 0.0);
 }
 
 TEST(Headless, ATimedWorkoutRunsToItsWin) {
@@ -148,8 +173,8 @@ TEST(Headless, RejectsBadOptions) {
 
 TEST(Headless, OfflineNewsFallsBackQuietly) {
     test::TempDir data;
-    RunResult r = RunJorvane("--headless --seconds 1 --data-dir " + data.path().string(),
-                             "env -u LC_ALL -u LC_MESSAGES LANG=it_IT.UTF-8", true);
+    RunResult r = RunJorvaneWith("env -u LC_ALL -u LC_MESSAGES LANG=it_IT.UTF-8",
+                                 "--headless --seconds 1 --data-dir " + data.path().string(), true);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << r.out;
@@ -213,7 +238,7 @@ TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
     test::TempDir data;
     const std::string args = "--headless --seconds 0.5 --tips 3 --data-dir " + data.path().string();
     const std::string english = "env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8";
-    RunResult r = RunJorvane(args, english, true);
+    RunResult r = RunJorvaneWith(english, args, true);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("[Consigli] Caricati 400 consigli (en)"), std::string::npos) << r.out;
     auto first = nlohmann::json::parse(LastLine(r.out), nullptr, false);
@@ -229,7 +254,7 @@ TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
     }
 
     // The same command again shows the next three.
-    r = RunJorvane(args, english);
+    r = RunJorvaneWith(english, args);
     auto second = nlohmann::json::parse(LastLine(r.out), nullptr, false);
     ASSERT_FALSE(second.is_discarded()) << r.out;
     EXPECT_EQ(second["tips_cursor"].get<int>(), 6);
@@ -243,13 +268,118 @@ TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
     ASSERT_TRUE(prefs.is_object());
     prefs["HLM_LANG_OVERRIDE"] = {{"i", 4}};
     std::ofstream(prefsPath) << prefs.dump();
-    r = RunJorvane(args, english);
+    r = RunJorvaneWith(english, args);
     auto german = nlohmann::json::parse(LastLine(r.out), nullptr, false);
     ASSERT_FALSE(german.is_discarded()) << r.out;
     EXPECT_EQ(german["tips_language"], "de");
     EXPECT_EQ(german["tips_cursor"].get<int>(), 3);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(german["tips_drawn"][i]["category"], first["tips_drawn"][i]["category"]) << i;
+}
+
+// Values that cannot run as asked are refused before anything starts, naming the option; the edges
+// of what can run still do.
+TEST(Headless, OptionValuesAreCheckedAgainstWhatCanRun) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::vector<std::string> said;  // texts the output holds
+    };
+    const Case cases[] = {
+        {"--headless --seconds 2e17" + dir, 2, {"--seconds", "86400"}},
+        {"--headless --seconds 0.5 --minutes 1e38" + dir, 2, {"--minutes", "1440"}},
+        {"--headless --seconds 0.5 --data-dir ''", 2, {"--data-dir"}},
+        {"--headless --seconds 0.5 --cadence 10" + dir, 2, {"--cadence", "30", "220"}},
+        {"--headless --seconds 0.5 --cadence 221" + dir, 2, {"--cadence"}},
+        {"--seconds 0.5 --screenshot shot.bmp" + dir, 2, {"--screenshot", ".png"}},
+        {"--seconds 0.5 --screenshot " + (data.path() / "missing" / "shot.png").string() + dir, 2,
+         {"--screenshot", "missing"}},
+        {"--headless --seconds 0.5 --scene Nowhere" + dir, 2, {"--scene", "Nowhere", "City"}},
+        {"--help", 0, {"--headless", "--seconds", "--cadence", "--minutes", "--seed", "--data-dir", "--scene",
+                       "--screenshot", "default"}},
+        {"-h", 0, {"--data-dir", "default"}},
+        {"--headless --seconds 0 --cadence 220 --minutes 1440" + dir, 0, {"\"frames\":0"}},
+        {"--headless --seconds 0.5 --cadence 0 --scene City" + dir, 0, {"\"scene\":\"City\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunJorvane(c.args, true);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        for (const std::string& text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+    // Help is the program's answer, on standard output; errors are not.
+    EXPECT_NE(RunJorvane("--help").out.find("--minutes"), std::string::npos);
+    EXPECT_EQ(RunJorvane("--headless --cadence 10").out, "");
+}
+
+// A stop asked for by a signal finishes the frame, reports, saves and exits 128 + the signal.
+TEST(Headless, ASignalStopsTheRunWithItsReport) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        test::TempDir data;
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string bin = std::string(JV_BINARY_DIR) + "/app/jorvane";
+        const std::string dir = data.path().string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execl(bin.c_str(), bin.c_str(), "--headless", "--seconds", "3600", "--cadence", "160", "--minutes", "30",
+                    "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Wait until the game has saved its first preferences, so it is surely running.
+        for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
+        ::usleep(1000000);  // and past the 1.5 s of game time before the workout starts
+        ::kill(pid, sig);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        const auto j = nlohmann::json::parse(LastLine(text), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << text;
+        EXPECT_LT(j["frames"].get<int>(), 3600 * 72);
+        EXPECT_TRUE(j["active"].get<bool>());
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "the JSON line alone on standard output";
+    }
+}
+
+// `cmake --install` gives a copy that runs on its own resources.
+TEST(Headless, TheInstalledGameRuns) {
+    test::TempDir prefix;
+    const std::string install = "cmake --install " + std::string(JV_BINARY_DIR) + " --prefix " +
+                                prefix.path().string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix.path() / "share" / "jorvane" / "resources" / ".jorvane-resources"));
+    test::TempDir data;
+    const RunResult r = RunProgram((prefix.path() / "bin" / "jorvane").string(),
+                                   "--headless --seconds 0.5 --data-dir " + data.path().string(), true);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("resources non trovata"), std::string::npos) << r.out;
+    EXPECT_FALSE(nlohmann::json::parse(LastLine(r.out), nullptr, false).is_discarded()) << r.out;
+}
+
+// A data folder the game cannot write in: said once, at start, and the run goes on.
+TEST(Headless, AnUnwritableDataFolderIsSaidOnce) {
+    test::TempDir data;
+    std::ofstream(data.path() / "blocker") << "a file where a folder should be";
+    const RunResult r =
+        RunJorvane("--headless --seconds 1 --data-dir " + (data.path() / "blocker" / "data").string(), true);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    size_t warnings = 0;
+    for (size_t at = r.out.find("WARNING"); at != std::string::npos; at = r.out.find("WARNING", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 1u) << r.out;
+    EXPECT_NE(r.out.find("non salverà nulla"), std::string::npos) << r.out;
 }
 
 } // namespace
@@ -319,8 +449,8 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
 TEST(Headless, StreetVoicesFollowTheSystemLanguage) {
     for (const auto& [locale, code] : {std::pair{"de_DE.UTF-8", "en"}, std::pair{"it_IT.UTF-8", "it"}}) {
         test::TempDir data;
-        RunResult r = RunJorvane("--headless --cadence 0 --seconds 1 --seed 7 --data-dir " + data.path().string(),
-                                 std::string("LC_ALL= LC_MESSAGES= LANG=") + locale);
+        RunResult r = RunJorvaneWith(std::string("LANGUAGE= LC_ALL= LC_MESSAGES= LANG=") + locale,
+                                     "--headless --cadence 0 --seconds 1 --seed 7 --data-dir " + data.path().string());
         auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
         ASSERT_FALSE(j.is_discarded()) << r.out;
         const auto& v = j["voices"];
