@@ -41,11 +41,8 @@ TEST_F(CrowdCityTest, SteadyFramesAllocateNothing) {
     std::vector<TrafficCar*> cars;
     FindObjectsOfType<TrafficCar>(cars);
     for (TrafficCar* c : cars) c->SetEnabled(false);
-    // Two engine-side allocations are held out until the frame-cost work lands: a sound voice is made per
-    // one-shot (footsteps), and a collider whose scale changed (a citizen's new build at activation) gets a
-    // new physics shape. The citizens' own steps, ticked every frame, are all counted.
-    std::vector<Ref<AudioSource>> sources;
-    sources.swap(crowd->stepSources);
+    // The passes are held: a collider whose scale changed (a citizen's new build at activation) still gets a
+    // new physics shape from the engine. Everything else, the citizens' steps and footsteps, is counted.
     crowd->tickTimer = 1e9f;
     SteadyFramesBegin();
     const long before = alloc_count::Allocations();
@@ -53,7 +50,6 @@ TEST_F(CrowdCityTest, SteadyFramesAllocateNothing) {
     const long allocations = alloc_count::Allocations() - before;
     SteadyFramesEnd();
     EXPECT_EQ(allocations, 0);
-    crowd->stepSources.swap(sources);
 }
 
 } // namespace
