@@ -375,8 +375,9 @@ TEST_F(CrowdTest, ALoneIdlerWhoseSpotsAreAllTakenStandsAtItsNode) {
     p->Initialize(manager, n, head, PedestrianRole::Idler, false, nullptr, 0.0f);
     const Vector3 spot = p->transform()->position() - n->Position();
     EXPECT_LE(std::hypot(spot.x, spot.z), 1.5f + 1e-4f);
-    if (std::hypot(spot.x, spot.z) > 0.4f)
+    if (std::hypot(spot.x, spot.z) > 0.4f) {
         EXPECT_LT(Vector3::Dot(p->transform()->forward(), Vector3(spot.x, 0, spot.z).normalized()), -0.99f);
+    }
 }
 
 } // namespace
