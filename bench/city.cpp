@@ -10,21 +10,15 @@
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
 #include "support/AllocationCounter.h"
-#include "core/ScriptedRunner.h"
 #include "city/PedestrianManager.h"
+#include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
 std::unique_ptr<Engine> StartCity(int blocks = 0, float cadence = 160.0f) {
-    auto e = std::make_unique<Engine>();
-    city::CityParams params;
-    if (blocks > 0) params.blocksX = params.blocksZ = blocks;
-    CityScene::SetParams(params);
-    e->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
-    return e;
+    return test::StartRunningCity(cadence, blocks);
 }
 
 void MeasureFrames(benchmark::State& state, Engine& engine) {

@@ -353,13 +353,14 @@ void QuestPedestrian::Tick(float frameDt, int64_t frame) {
     // The move check: a move into a wall or into an obstacle is taken back (the height change stays).
     const Vector3 move = Flat(P - lastPosition);
     if (move.magnitude() > 0.001f) {
-        if (MoveBlocked(lastPosition, move) || (InsideObstacle(P) && !InsideObstacle(lastPosition))) {
+        if (MoveBlocked(lastPosition, move) || InsideWall(P) || (InsideObstacle(P) && !InsideObstacle(lastPosition))) {
             P.x = lastPosition.x;
             P.z = lastPosition.z;
             currentVelocity = Vector3::zero();
             if (manager) ++manager->stats.movesTakenBack;
         }
-    } else if (!moving && InsideObstacle(P)) {
+    } else if ((!moving && InsideObstacle(P)) || InsideWall(P)) {
+        // Sub-millimetre steps go unchecked otherwise, and a slow push creeps a citizen into a facade.
         P.x = lastPosition.x;
         P.z = lastPosition.z;
     }
@@ -379,6 +380,25 @@ bool QuestPedestrian::MoveBlocked(Vector3 from, Vector3 move) const {
     const Vector3 d = move / len;
     return PedestrianManager::WallRay(from + Vector3(0.0f, 0.7f, 0.0f), d, len + 0.38f) ||
            PedestrianManager::WallRay(from + Vector3(0.0f, 0.32f, 0.0f), d, len + 0.38f);
+}
+
+// The rays of the move check miss a wall met at a shallow angle or by steps under a millimetre, and a ray
+// that starts inside a wall sees nothing: a citizen pushed slowly against a facade would end up inside it.
+// A move whose body point lands inside a wall is taken back too.
+bool QuestPedestrian::InsideWall(Vector3 p) const {
+    const int n = Physics::OverlapSphereNonAlloc(p + Vector3(0.0f, 0.7f, 0.0f), 0.05f, std::span<Collider*>(overlapResults),
+                                                 PedestrianManager::WallLayerMask(), QueryTriggerInteraction::Ignore);
+    for (int i = 0; i < n; ++i) {
+        const Collider* c = overlapResults[static_cast<size_t>(i)];
+        if (!c || IsOwn(c) || c->isTrigger() || KindOf(c) != ColObstacle) continue;
+        const Rigidbody* rb = c->attachedRigidbody();
+        if (rb && !rb->isKinematic()) continue;
+        const std::string& name = c->gameObject()->name();
+        if (Contains(name, "Road") || Contains(name, "Sidewalk") || Contains(name, "Player") || Contains(name, "Smartband"))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 Vector3 QuestPedestrian::IdleFacing(float dt) {

@@ -73,6 +73,7 @@ public:
     Vector3 SeparateFromPlayerAndCoach(Vector3 p, Vector3 runner) const;
     static uint8_t KindOf(const Collider* c);
     bool InsideObstacle(Vector3 p) const;
+    bool InsideWall(Vector3 p) const;
     bool CheckObstacleAt(Vector3 p, float heightOffset, float radius) const;
     bool TryGround(Vector3 origin, float maxDistance, float& height) const;
     bool TryGraphHeight(Vector3 p, float& height) const;

@@ -17,6 +17,7 @@ inline constexpr const char* MusicPlayer = "QuestWebRadioPlayer";
 inline constexpr const char* CoachAvatar = "VirtualCoachPacer";
 inline constexpr const char* CoachDirector = "CoachDirector";
 inline constexpr const char* Watch = "SmartbandStatsSync";
+inline constexpr const char* Pedestrian = "QuestPedestrian";
 } // namespace run_types
 
 // The first live component of the scene carrying link L, or null.
@@ -41,30 +42,22 @@ public:
     virtual Vector3 CoachPosition() const { return Vector3::zero(); }
     virtual Vector3 CoachVelocity() const { return Vector3::zero(); }
     virtual bool IsCoachActive() const { return false; }
+    // Puts the coach at once at its place ahead of the runner's position and view, with no velocity.
+    virtual void SnapToPlayer() = 0;
+    // The coach's root node: colliders under it belong to the coach.
+    virtual Transform* CoachNode() const = 0;
 
-    // The published coach: the coach calls Publish(this, this) when it becomes the instance and
-    // Publish(this, nullptr) when it goes. Null while there is none (or its object is destroyed).
-    static CoachAvatarLink* Current() {
-        const Slot& s = slot_.get();
-        return s.owner ? s.link : nullptr;
-    }
-    static void Publish(Component* owner, CoachAvatarLink* link) {
-        Slot& s = slot_.get();
-        if (link) {
-            s.owner = owner;
-            s.link = link;
-        } else if (s.owner.get() == owner) {
-            s = Slot{};
-        }
-    }
-
-private:
-    struct Slot {
-        Ref<Component> owner;
-        CoachAvatarLink* link = nullptr;
-    };
-    static inline EngineStatic<Slot> slot_;
+    // The scene's coach publishes itself (`coach` must also derive from CoachAvatarLink; null clears it).
+    static void Publish(Component* coach);
+    // The published coach, or null once it is destroyed.
+    static CoachAvatarLink* Current();
 };
+
+// The first live component of the scene (inactive objects included) whose registered type name is typeName.
+Component* FindComponentByTypeName(const char* typeName);
+
+// Whether a collider's object or one of its parents carries the city's pedestrian component.
+bool BelongsToPedestrian(const Transform* t);
 
 // The crowd manager derives from CrowdLink and publishes itself as the scene's crowd; the performance
 // monitor reads its pedestrian count (0 without a crowd).

@@ -20,8 +20,9 @@ public:
     Vector3 CoachPosition() const override { return position; }
     Vector3 CoachVelocity() const override { return velocity; }
     bool IsCoachActive() const override { return true; }
-    void Awake() override { CoachAvatarLink::Publish(this, this); }
-    void OnDestroy() override { CoachAvatarLink::Publish(this, nullptr); }
+    void SnapToPlayer() override {}
+    Transform* CoachNode() const override { return transform(); }
+    void Awake() override { CoachAvatarLink::Publish(this); }
     bool wantsFrameCalls() const override { return false; }
 };
 
@@ -204,6 +205,21 @@ TEST_F(AvoidanceTest, AMoveThroughAThinWallIsTakenBack) {
     Seconds(3.0f);
     EXPECT_LT(p->transform()->position().z, 20.3f);
     EXPECT_GT(manager->stats.movesTakenBack, 0);
+}
+
+TEST_F(AvoidanceTest, AWalkerPressedAlongAFacadeNeverEndsInsideIt) {
+    head->SetPosition({50, 1.7f, 0});
+    Building({-5.0f, 5, 30}, {10, 10, 40}); // face at x = 0, from z = 10 to 50
+    PedestrianNode* inside = Node({-3.0f, 0, 60}); // a target beyond the face, at a shallow angle
+    p->transform()->SetPosition({0.6f, 0, 12});
+    p->lastPosition = p->transform()->position();
+    p->targetNode = inside;
+    p->previousNode = nullptr;
+    p->laneOffset = 0.0f;
+    for (int k = 0; k < 72 * 30; ++k) {
+        Frames(1);
+        ASSERT_GT(p->transform()->position().x, -0.05f) << "inside the building at frame " << k;
+    }
 }
 
 TEST_F(AvoidanceTest, ObstacleTopsCountFromEightCentimetresAboveTheFeet) {

@@ -22,6 +22,8 @@ public:
     void CycleRandomOutfitAndShoes() override { ++looks; }
     std::string ActiveCoachName() const override { return adam ? "ADAM" : "SARA"; }
     std::string CurrentModeLabel() const override { return "PACER 6:00"; }
+    void SnapToPlayer() override {}
+    Transform* CoachNode() const override { return transform(); }
     bool adam = false;
     int toggles = 0, modes = 0, looks = 0;
 };
