@@ -13,6 +13,8 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "coach/CoachDirector.h"
+#include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
@@ -126,7 +128,7 @@ int RunHeadless(const Options& o) {
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
-    bool workoutStarted = false;
+    RunMenuStandIn menu;
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
@@ -148,7 +150,7 @@ int RunHeadless(const Options& o) {
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
+        menu.Step(o, gait.get());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -220,6 +222,27 @@ int RunHeadless(const Options& o) {
         out["perf_fps"] = m->lastFps;
         out["perf_frames"] = m->totalFrames;
         out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (const CoachDirector* d = CoachDirector::Instance()) {
+        out["coach_lines"] = d->linesShown();
+        nlohmann::json keys = nlohmann::json::array();
+        for (std::string_view k : d->shownKeys()) keys.push_back(std::string(k));
+        out["coach_keys"] = keys;
+        out["coach_voice"] = d->voicePlayed();
+        out["coach_goal_km"] = d->goalKm();
+        const CoachDirector::RunSummary& r = CoachDirector::LastRun;
+        out["coach_session"] = {{"valid", r.valid},   {"saved", r.saved},     {"record", r.record},
+                                {"km", r.km},         {"avg_kmh", r.avgKmh},  {"minutes", r.minutes},
+                                {"kcal", r.kcal},     {"steps", r.steps},     {"avg_bpm", r.avgBpm},
+                                {"max_bpm", r.maxBpm}, {"streak", r.streak},  {"ghost", r.ghost}};
+        out["coach_runs"] = d->Stats().runs;
+        out["coach_streak"] = d->Stats().streak;
+        out["coach_best_km"] = d->Stats().bestKm;
+        out["coach_sessions"] = d->sessionsStarted();
+    }
+    if (coach) {
+        const bool female = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_voice_clips"] = (female ? CoachVoiceFx::FemaleVoices() : CoachVoiceFx::MaleVoices()).size();
     }
     if (o.pickups) {
         const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();

@@ -28,6 +28,10 @@ public:
     virtual ~WatchLink() = default;
     // Shows the text as the watch's status banner for `seconds`, replacing any banner shown.
     virtual void ShowWatchBanner(const std::string& banner, float seconds) = 0;
+    // The heart rate shown now, beats per minute.
+    virtual float CurrentHeartRate() const = 0;
+    // Calories since the watch was created (a workout does not reset them), kcal.
+    virtual float TotalCaloriesKcal() const = 0;
 };
 
 class CoachAvatarLink {

@@ -65,10 +65,9 @@ protected:
         RigTest::SetUp();
         Prefs::SetInt(Loc::kOverrideKey, 0);
         FakeDirector::wanted = false;
-        static const bool registered =
-            ComponentRegistry::Has("CoachDirector") ||
-            ComponentRegistry::Register("CoachDirector",
-                                        []() -> std::unique_ptr<Component> { return std::make_unique<FakeDirector>(); });
+        // In place of the real director, whose lines would cover the avatar's own.
+        static const bool registered = ComponentRegistry::Register(
+            "CoachDirector", []() -> std::unique_ptr<Component> { return std::make_unique<FakeDirector>(); });
         (void)registered;
         MakeRig();
     }

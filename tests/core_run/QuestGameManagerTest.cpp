@@ -33,6 +33,8 @@ public:
     void ShowWatchBanner(const std::string& banner, float seconds) override {
         banners.push_back(Format(Culture::Invariant(), "{0}/{1}", banner, seconds));
     }
+    float CurrentHeartRate() const override { return 0.0f; }
+    float TotalCaloriesKcal() const override { return 0.0f; }
     std::vector<std::string> banners;
 };
 
