@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CrowdReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
@@ -134,6 +135,7 @@ int RunHeadless(const Options& o) {
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
+    CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -146,6 +148,7 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
@@ -181,6 +184,8 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     stats.Report(out);
+    out["crowd"] = crowd.Json();
+    out["voices"] = crowd.VoicesJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;

@@ -136,6 +136,26 @@ DrawSurface SurfaceOf(const Renderer& r, int slot, bool& blend) {
     }
     s.texture = Drawable(tex);
     blend = blend || s.color.a < 1.0f;
+    // The citizens' cloth tint: the block's values over the material's, over the shader's defaults.
+    static const Shader* clothTint = nullptr;
+    if (!clothTint) clothTint = Shader::Find("Jorvane/PedestrianClothTint");
+    if (clothTint && m->shader() == clothTint) {
+        const MaterialPropertyBlock* b = r.propertyBlockFor(slot);
+        auto value = [&](int id, ShaderPropertyType type) -> Vector4 {
+            if (b)
+                if (auto* v = b->properties().Find(id, type)) return v->value;
+            if (auto* v = m->properties().Find(id, type)) return v->value;
+            if (auto* v = m->shader()->defaults().Find(id, type)) return v->value;
+            return {};
+        };
+        static const int hue = Shader::PropertyToID("_HueShift"), sat = Shader::PropertyToID("_SatMul"),
+                         val = Shader::PropertyToID("_ValMul"), grey = Shader::PropertyToID("_GreyTint");
+        s.clothTint = true;
+        s.hsvTint = Vector4(value(hue, ShaderPropertyType::Float).x, value(sat, ShaderPropertyType::Float).x,
+                            value(val, ShaderPropertyType::Float).x, 0.0f);
+        const Vector4 g = value(grey, ShaderPropertyType::Color);
+        s.greyTint = Color(g.x, g.y, g.z, g.w);
+    }
     return s;
 }
 

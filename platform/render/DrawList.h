@@ -34,6 +34,11 @@ struct DrawSurface {
     // colour below, a stripe at the waist; `color` is not used then.
     int outfit = 0;
     Color outfitTop, outfitBottom, outfitStripe;
+    // Surfaces of the shader "Jorvane/PedestrianClothTint": hue shift (turns), saturation and value factors,
+    // and the grey tint whose alpha is its strength.
+    bool clothTint = false;
+    Vector4 hsvTint{0, 1, 1, 0};
+    Color greyTint{0, 0, 0, 0};
 };
 
 // One sub-mesh of a mesh at a pose, or (mesh null) a line strip: DrawList::lines[line].

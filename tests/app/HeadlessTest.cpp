@@ -499,3 +499,98 @@ TEST(Headless, TheCoachOpensTheRunAndAfterTheWinTheEndScreenHoldsOffASecondSessi
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+// Runs the headless game once per argument list, all at once, and returns each run's "crowd" object.
+std::vector<nlohmann::json> CrowdsOf(const std::vector<std::string>& argsList) {
+    test::TempDir data;
+    std::vector<FILE*> runs;
+    for (size_t k = 0; k < argsList.size(); ++k) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + argsList[k] + " --data-dir " +
+                                (data.path() / std::to_string(k)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    std::vector<nlohmann::json> crowds;
+    for (FILE* run : runs) {
+        std::string out;
+        if (run) {
+            std::array<char, 4096> buf{};
+            while (size_t n = fread(buf.data(), 1, buf.size(), run)) out.append(buf.data(), n);
+            EXPECT_EQ(pclose(run), 0) << out;
+        }
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << out;
+        crowds.push_back(!j.is_discarded() && j.contains("crowd") ? j["crowd"] : nlohmann::json());
+    }
+    return crowds;
+}
+
+TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
+    const auto runs = CrowdsOf({"--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, runs[1]); // the same run twice
+    EXPECT_EQ(c["pool"].get<int>(), 38);
+    EXPECT_LE(c["active_max"].get<int>(), 25);
+    // The street's count moves with the spawns ahead of the runner (14 to 25 in this run).
+    EXPECT_GE(c["active_max"].get<int>(), 15);
+    EXPECT_GE(c["active"].get<int>(), 10);
+    EXPECT_GE(c["give_way"].get<int>(), 1);
+    EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
+    EXPECT_GE(c["node_arrivals"].get<int>(), 50);
+    EXPECT_GE(c["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(c["crossings_on_red"].get<int>(), 0);
+    EXPECT_GE(c["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(c["inside_building"].get<int>(), 0);
+    EXPECT_LE(c["ground_error_max_m"].get<double>(), 0.1);
+    EXPECT_GE(c["spawns"].get<int>(), c["despawns"].get<int>());
+
+    // A runner standing at a corner sees citizens wait for the walk phase and cross, never on red.
+    const auto& still = runs[2];
+    ASSERT_FALSE(still.is_null());
+    EXPECT_GE(still["crossings_done"].get<int>(), 2);
+    EXPECT_GE(still["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(still["crossings_on_red"].get<int>(), 0);
+    EXPECT_EQ(still["active"].get<int>(), 25);
+    EXPECT_GE(still["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(still["inside_building"].get<int>(), 0);
+    EXPECT_LE(still["ground_error_max_m"].get<double>(), 0.1);
+}
+
+TEST(Headless, StreetVoicesFollowTheSystemLanguage) {
+    for (const auto& [locale, code] : {std::pair{"de_DE.UTF-8", "en"}, std::pair{"it_IT.UTF-8", "it"}}) {
+        test::TempDir data;
+        RunResult r = RunJorvaneWith(std::string("LANGUAGE= LC_ALL= LC_MESSAGES= LANG=") + locale,
+                                     "--headless --cadence 0 --seconds 1 --seed 7 --data-dir " + data.path().string());
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        const auto& v = j["voices"];
+        EXPECT_EQ(v["language"], code) << locale;
+        EXPECT_GT(v["categories"].get<int>(), 0);
+        int sum = 0;
+        for (const char* t : {"Male", "Female", "Boy", "Girl"}) sum += v["types"][t].get<int>();
+        EXPECT_EQ(sum, 38);
+        EXPECT_GT(v["types"]["Boy"].get<int>() + v["types"]["Girl"].get<int>(), 0);
+    }
+}
+
+TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
+    const auto runs = CrowdsOf({"--headless --cadence 0 --seconds 240 --seed 7", "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, runs[1]);
+    const int pool = c["pool"].get<int>();
+    EXPECT_GT(c["anim_controller"].get<int>(), 0);
+    EXPECT_GT(c["anim_mixer"].get<int>(), 0);
+    EXPECT_EQ(c["anim_controller"].get<int>() + c["anim_mixer"].get<int>(), pool);
+    EXPECT_EQ(c["tinted"].get<int>(), pool);
+    EXPECT_GE(c["footsteps"].get<int>(), 1);
+    for (const char* b : {"thin", "normal", "heavy"}) EXPECT_GT(c["builds"][b].get<int>(), 0) << b;
+}
+
+} // namespace
+} // namespace jv

@@ -136,6 +136,27 @@ TEST_F(DesktopTest, CityLifeModelsAreDrawn) {
     }
 }
 
+TEST_F(DesktopTest, TwoCitizensOfOneModelWearDifferentHues) {
+    Texture2D image(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", image, "DesktopCrowdTest"));
+    // The shirts of the left and the right copy (rows counted from the top of the window).
+    auto mean = [&](int x0, int x1) {
+        long r = 0, g = 0, b = 0, n = 0;
+        ForEachPixel({x0, x1, 335, 395}, [&](int x, int y) {
+            const Color32 c = image.GetPixel32(x, y);
+            if (Near(c, clear)) return;
+            r += c.r, g += c.g, b += c.b, ++n;
+        });
+        return n ? Color32(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 255)
+                 : clear;
+    };
+    const Color32 left = mean(480, 540), right = mean(730, 790);
+    EXPECT_FALSE(Near(left, clear)) << "the left citizen is not drawn";
+    EXPECT_FALSE(Near(right, clear)) << "the right citizen is not drawn";
+    EXPECT_GT(std::abs(left.r - right.r) + std::abs(left.g - right.g) + std::abs(left.b - right.b), 120)
+        << "both shirts have one colour";
+}
+
 // The window's run takes the workout and the cadence from the command line as the headless one does.
 TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
     const std::filesystem::path out = dataDir.path() / "city.txt";

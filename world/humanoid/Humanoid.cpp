@@ -53,7 +53,8 @@ AnimatorController* SharedController(bool coach) {
         // "idle1" first: the default state.
         c->AddState("idle1", ProceduralClip(ProceduralMotion::Idle));
         c->AddState("idle2", ProceduralClip(ProceduralMotion::Idle2));
-        c->AddState("walk", ProceduralClip(ProceduralMotion::Walk));
+        // Citizens stroll at 0.8 m/s; the coach's walk is brisker.
+        c->AddState("walk", ProceduralClip(coach ? ProceduralMotion::Walk : ProceduralMotion::Stroll));
         c->AddState("talk1", ProceduralClip(ProceduralMotion::Talk));
         c->AddState("talk2", ProceduralClip(ProceduralMotion::Talk2));
         c->AddState("listen", ProceduralClip(ProceduralMotion::Listen));
