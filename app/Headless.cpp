@@ -23,6 +23,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/time/Clock.h"
+#include "progress/RunProgress.h"
 
 namespace jv::app {
 
@@ -52,6 +54,35 @@ struct CoachOffsetMeter {
     }
 };
 
+const char* ModeName(VirtualCoachPacer::WorkoutMode m) {
+    switch (m) {
+    case VirtualCoachPacer::WorkoutMode::Pacer_600: return "Pacer_600";
+    case VirtualCoachPacer::WorkoutMode::HIIT_Intervals: return "HIIT_Intervals";
+    default: return "FreeRun";
+    }
+}
+
+// The progress record after the run, with the stage and challenge of the next run.
+nlohmann::json ProgressReport() {
+    const RunProgress::Data& d = RunProgress::D();
+    const Culture& en = Culture::Get("en-US");
+    const RunProgress::StageInfo st = RunProgress::GetCurrentStage(RunProgress::ActiveSessionDurationMinutes(), &en);
+    nlohmann::json p;
+    p["today"] = RunProgress::Today();
+    p["week"] = {{"id", d.weekId}, {"km", d.weekKm}, {"goal", d.weekGoal}, {"done", d.weekGoalDone}};
+    p["month"] = {{"id", d.monthId}, {"km", d.monthKm}, {"goal", d.monthGoal}, {"done", d.monthGoalDone},
+                  {"bar", RunProgress::GetMonthProgressBarText(en)}};
+    p["stage"] = {{"number", st.stage}, {"title", st.title}, {"mode", ModeName(st.mode)},
+                  {"target", st.isDistanceTarget ? st.targetDistanceKm : st.targetMinutes},
+                  {"done_this_run", RunProgress::StageDoneThisRun()}};
+    p["program_mode"] = d.isProgramMode;
+    p["session_minutes"] = RunProgress::ActiveSessionDurationMinutes();
+    p["challenge"] = {{"day", d.chDay}, {"type", RunProgress::ChallengeType()}, {"a", d.chA}, {"b", d.chB},
+                      {"done", d.chDone}, {"text", RunProgress::ChallengeText(en)},
+                      {"done_this_run", RunProgress::ChallengeDoneThisRun()}};
+    return p;
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -63,6 +94,7 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
+    if (o.date) Clock::Set(*o.date);
     engine.Start(PrepareScene(o));
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
@@ -164,6 +196,7 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    out["progress"] = ProgressReport();
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

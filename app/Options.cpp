@@ -16,6 +16,27 @@ bool ParseUnsigned(const char* s, unsigned& out) {
     auto r = std::from_chars(s, end, out);
     return r.ec == std::errc() && r.ptr == end;
 }
+// YYYY-MM-DD or YYYY-MM-DDTHH:MM, a real calendar date.
+bool ParseDate(const char* s, DateTime& out) {
+    const size_t n = std::strlen(s);
+    if (n != 10 && n != 16) return false;
+    auto digits = [&](size_t at, size_t count, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    DateTime d;
+    if (!digits(0, 4, d.year) || s[4] != '-' || !digits(5, 2, d.month) || s[7] != '-' || !digits(8, 2, d.day))
+        return false;
+    if (n == 16 && (s[10] != 'T' || !digits(11, 2, d.hour) || s[13] != ':' || !digits(14, 2, d.minute)))
+        return false;
+    if (!d.IsValid()) return false;
+    out = d;
+    return true;
+}
 } // namespace
 
 Options ParseOptions(int argc, char** argv) {
@@ -66,6 +87,12 @@ Options ParseOptions(int argc, char** argv) {
                 else if (m == "hiit") o.mode = 2;
                 else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
             }
+        } else if (a == "--date") {
+            DateTime d;
+            if (const char* v = value("a date")) {
+                if (ParseDate(v, d)) o.date = d;
+                else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
+            }
         } else if (a == "--perf") {
             o.perf = true;
         } else if (a == "--pickups") {
@@ -82,7 +109,7 @@ Options ParseOptions(int argc, char** argv) {
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--mode free|pacer|hiit]\n"
-           "               [--perf] [--pickups]\n";
+           "               [--perf] [--pickups] [--date YYYY-MM-DD[THH:MM]]\n";
 }
 
 } // namespace jv::app

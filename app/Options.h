@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/DateTime.h"
+
 namespace jv::app {
 
 struct Options {
@@ -19,6 +21,7 @@ struct Options {
     std::optional<int> mode;           // the coach's workout mode before the run: 0 free, 1 pacer, 2 hiit
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
+    std::optional<DateTime> date;      // headless: the calendar clock's local date and time
     std::vector<std::string> errors;
 };
 

@@ -1,10 +1,14 @@
 #include "app/Hosts.h"
+
+#include <cmath>
+
 #include "coach/CoachDirector.h"
 #include "core/CityExtras.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Random.h"
+#include "progress/RunProgress.h"
 #include "world/city/CityScene.h"
 
 namespace jv::app {
@@ -25,6 +29,7 @@ bool RunMenuStandIn::Step(const Options& o) {
         if (!gait || gait->canMoveYet()) {
             // As the start screen does: the workout, then the menu leaves and the coach opens the run.
             started_ = true;
+            RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
             if (*o.minutes <= 0.0f) gm->StartFreeRun();
             else gm->StartGame(*o.minutes);
             RunScreens::Waiting = false;
