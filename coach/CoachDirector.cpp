@@ -121,7 +121,23 @@ std::string CoachDirector::Km(float km) const {
 }
 
 float CoachDirector::sessionKm() const {
-    return (RunEstimator::DistanceKm() * 1000.0f - sessionStartDist_) / 1000.0f;
+    const float distanceKm = figures ? figures().distanceKm : RunEstimator::DistanceKm();
+    return (distanceKm * 1000.0f - sessionStartDist_) / 1000.0f;
+}
+
+CoachDirector::Figures CoachDirector::Read() {
+    if (figures) return figures();
+    Figures f;
+    if (!gait_) gait_ = FindObjectOfType<GaitLocomotion>();
+    if (const GaitLocomotion* g = gait_.get()) {
+        f.locomotion = true;
+        f.gaitSpeed = g->GetSpeed();
+        f.cadence = g->GetCadenceSPM();
+        f.totalSteps = g->m_totalSteps;
+    }
+    f.speedKmh = RunEstimator::SpeedKmh();
+    f.distanceKm = RunEstimator::DistanceKm();
+    return f;
 }
 
 // ------------------------------------------------------------------ lines
@@ -144,7 +160,7 @@ std::string_view CoachDirector::Pick(std::string_view key) {
 void CoachDirector::SayFormatted(std::string_view key, bool important, bool cheer, std::string_view a,
                                  std::string_view b, int args) {
     const std::string_view text = Pick(key);
-    if (text.empty()) return;
+    if (text.empty() || !Accepts(important)) return; // a line the queue would drop is not formatted
     // Arguments are put in as they stand: a name such as "{0}" stays text, never a format.
     const std::string line = args == 0   ? std::string(text)
                              : args == 1 ? Format(*culture_, text, a)
@@ -162,13 +178,13 @@ void CoachDirector::Say(std::string_view key, std::string_view a, std::string_vi
     SayFormatted(key, important, cheer, a, b, 2);
 }
 
+bool CoachDirector::Accepts(bool important) const {
+    if (important) return queueCount_ < kMaxQueue;
+    return sinceLast_ >= minGap && queueCount_ == 0;
+}
+
 void CoachDirector::Enqueue(std::string_view text, bool important, bool cheer, std::string_view key) {
-    if (text.empty()) return;
-    if (important) {
-        if (queueCount_ >= kMaxQueue) return;
-    } else if (sinceLast_ < minGap || queueCount_ > 0) {
-        return;
-    }
+    if (text.empty() || !Accepts(important)) return;
     Line& slot = queue_[static_cast<size_t>((queueHead_ + queueCount_) % kMaxQueue)];
     slot.text.assign(text);
     slot.cheer = cheer;
@@ -273,13 +289,12 @@ void CoachDirector::Update() {
 }
 
 void CoachDirector::Evaluate(float step) {
-    if (!gait_) gait_ = FindObjectOfType<GaitLocomotion>();
-    GaitLocomotion* gait = gait_.get();
-    if (!gait) return;
+    const Figures fig = Read();
+    if (!fig.locomotion) return;
 
-    const float speed = RunEstimator::SpeedKmh();
-    const float distance = RunEstimator::DistanceKm() * 1000.0f;
-    const bool moving = gait->GetSpeed() > kMovingSpeed && speed > kMovingKmh;
+    const float speed = fig.speedKmh;
+    const float distance = fig.distanceKm * 1000.0f;
+    const bool moving = fig.gaitSpeed > kMovingSpeed && speed > kMovingKmh;
     const bool menu = MenuShown();
 
     // The session gate. The session distance is taken after it, so a session opened now starts at zero.
@@ -368,7 +383,7 @@ void CoachDirector::Evaluate(float step) {
     if (moving) {
         if (mode == VirtualCoachPacer::WorkoutMode::Pacer_600) pacerKm_ += step * speed / 3600.0f;
         if (mode == VirtualCoachPacer::WorkoutMode::HIIT_Intervals) hiitSec_ += step;
-        if (gait->GetCadenceSPM() >= 160.0f) cadenceSec_ += step;
+        if (fig.cadence >= 160.0f) cadenceSec_ += step;
     }
 
     if (RunProgressLink* p = RunProgressLink::Current(); p && !menu) {
@@ -389,7 +404,7 @@ void CoachDirector::Evaluate(float step) {
     if (!moving) return;
 
     cadenceCooldown_ -= step;
-    const float cadence = gait->GetCadenceSPM();
+    const float cadence = fig.cadence;
     slowCadenceFor_ = cadence > 100.0f && cadence < 145.0f ? slowCadenceFor_ + step : 0.0f;
     if (cadenceCooldown_ <= 0.0f && slowCadenceFor_ > 30.0f) {
         Say("cadence_low", false, false);
@@ -463,8 +478,7 @@ void CoachDirector::StartSession(float dist) {
     voiceTimestamps_.clear();
     Log::Info(Format("[CoachDirector] Sessione iniziata: prima frase motivazionale tra {0:0}s", voiceStartDelay));
     cadenceSec_ = hiitSec_ = pacerKm_ = 0.0f;
-    const GaitLocomotion* gait = gait_.get();
-    stepsAtStart_ = gait ? gait->m_totalSteps : 0;
+    stepsAtStart_ = Read().totalSteps;
     bpmTime_ = bpmMax_ = bpmSum_ = 0.0f;
     if (RunProgressLink* p = RunProgressLink::Current()) {
         p->Refresh(progress_);
@@ -503,8 +517,8 @@ void CoachDirector::FillSummary(float km, bool saved, bool record) {
     s.avgKmh = movingTime_ > 1.0f ? avgSpeedAccum_ / movingTime_ : 0.0f;
     s.minutes = sessionTime_ / 60.0f;
     s.kcal = Watch() ? std::max(0, RoundToInt(WatchKcal() - kcalAtStart_)) : 0;
-    const GaitLocomotion* gait = gait_.get();
-    s.steps = gait ? std::max(0, gait->m_totalSteps - stepsAtStart_) : 0;
+    const Figures fig = Read();
+    s.steps = fig.locomotion ? std::max(0, fig.totalSteps - stepsAtStart_) : 0;
     s.avgBpm = bpmTime_ > 1.0f ? RoundToInt(bpmSum_ / bpmTime_) : 0;
     s.maxBpm = RoundToInt(bpmMax_);
     s.streak = saved ? progress_.streak : 0;
@@ -517,7 +531,7 @@ void CoachDirector::FillSummary(float km, bool saved, bool record) {
 }
 
 void CoachDirector::EndRun() {
-    if (!sessionActive_ || sessionSaved_ || !gait_) return;
+    if (!sessionActive_ || sessionSaved_ || !Read().locomotion) return;
     const float km = sessionKm();
     sessionActive_ = false;
     FillSummary(km, false, false);

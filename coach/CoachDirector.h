@@ -94,6 +94,18 @@ public:
     float stopEndsRunAfter = 60.0f;
     float minRunMeters = 300.0f;
 
+    // What the rules read of the run: the locomotion (its speed, smoothed cadence and steps) and the display
+    // figures. Null reads the scene's locomotion and the running figures; tests script them.
+    struct Figures {
+        bool locomotion = false;   // the scene has a locomotion component
+        float gaitSpeed = 0.0f;    // m/s
+        float cadence = 0.0f;      // smoothed, steps per minute
+        int totalSteps = 0;
+        float speedKmh = 0.0f;     // display speed
+        float distanceKm = 0.0f;   // since the app started
+    };
+    std::function<Figures()> figures;
+
     // Random draws: a float in [a, b] and an integer in [0, n). Null uses the engine's shared generator;
     // tests script them.
     std::function<float(float, float)> rangeDraw;
@@ -158,11 +170,14 @@ private:
     float DrawRange(float a, float b);
     int DrawIndex(int n);
     void ClearQueue();
+    // The queue rule: whether a line would be queued now.
+    bool Accepts(bool important) const;
     void MarkShown(std::string_view key);
     VirtualCoachPacer* Avatar() const;
     WatchLink* Watch() const;
     GhostLink* Ghost() const;
     float WatchKcal() const;
+    Figures Read();
     bool MenuShown() const;
 
     static inline EngineStatic<Ref<CoachDirector>> instance_;
