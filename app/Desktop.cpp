@@ -18,6 +18,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Texture.h"
+#include "core/GaitLocomotion.h"
 #include "core/ExitScript.h"
 #include "core/PerfMonitor.h"
 #include "core/PlayerRunSimulator.h"
@@ -33,6 +34,7 @@
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Canvas.h"
@@ -150,7 +152,7 @@ void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::
 } // namespace
 
 int RunDesktop(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    UseDataFolder(o);
     // The system's sound device; without one the game runs silent.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         if (auto device = CreateOpenALDeviceBackend()) return device;
@@ -160,6 +162,8 @@ int RunDesktop(const Options& o) {
     // The desktop game is the development build: the keyboard and mouse run and steer the runner.
     PlayerRunSimulator::DevelopmentBuild = true;
     SceneManager::Register("DesktopTest", BuildDesktopTestScene);
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
 
     drivers::Window window;
     if (!window.Open(drivers::WindowOptions{})) {
@@ -174,9 +178,16 @@ int RunDesktop(const Options& o) {
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
     Device::SetGraphicsDeviceName(window.glRenderer());
 
-    engine.Start(PrepareScene(o));
-    if (GameObject* rig = GameObject::FindWithTag("Player"))
-        if (!rig->GetComponent<PlayerRunSimulator>()) rig->AddComponent<PlayerRunSimulator>();
+    engine.Start(*scene);
+    if (GameObject* rig = GameObject::FindWithTag("Player")) {
+        PlayerRunSimulator* sim = rig->GetComponent<PlayerRunSimulator>();
+        if (!sim) sim = rig->AddComponent<PlayerRunSimulator>();
+        // --cadence starts the simulator's automatic run at that cadence (Space still toggles it).
+        if (sim && o.cadence > 0.0f) {
+            sim->SetAutoRun(true, o.cadence);
+            Log::Info(Format(Culture::Invariant(), "[Desktop] automatic run at {0} spm", o.cadence));
+        }
+    }
     AddDevTools();
 
     RunMenuStandIn menu;

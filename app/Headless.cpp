@@ -1,5 +1,9 @@
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
+#include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
 #include "core/GaitSyncedFootsteps.h"
 #include "core/HeadInWallFade.h"
@@ -25,8 +30,33 @@
 #include "platform/store/Prefs.h"
 #include "platform/time/Clock.h"
 #include "progress/RunProgress.h"
+#include "platform/text/Format.h"
+#include "wrist/NewsFeed.h"
+#include "wrist/TipsLibrary.h"
 
 namespace jv::app {
+namespace {
+
+// SIGINT or SIGTERM: the run stops after the frame in progress, reports, saves and exits 128 + signal.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+} // namespace
+
+namespace {
+
+nlohmann::json DrawTips(int n) {
+    nlohmann::json drawn = nlohmann::json::array();
+    for (int i = 0; i < n && TipsLibrary::Count() > 0; ++i) {
+        TipsLibrary::Tip t = TipsLibrary::Next();
+        std::string colour;
+        std::string label = TipsLibrary::CategoryLabel(t.category, colour);
+        drawn.push_back({{"category", t.category}, {"label", label}, {"colour", colour}, {"text", t.text}});
+    }
+    return drawn;
+}
+
+} // namespace
 
 namespace {
 
@@ -86,7 +116,10 @@ nlohmann::json ProgressReport() {
 } // namespace
 
 int RunHeadless(const Options& o) {
-    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    g_stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    UseDataFolder(o);
     // Sound is mixed as in the game, into memory that nobody listens to.
     AudioSystem::SetDefaultBackendFactory([]() -> std::unique_ptr<AudioBackend> {
         LoopbackAudioOptions opts;
@@ -95,13 +128,21 @@ int RunHeadless(const Options& o) {
     });
     Engine engine;
     if (o.date) Clock::Set(*o.date);
-    engine.Start(PrepareScene(o));
+    const std::optional<std::string> scene = PrepareScene(o);
+    if (!scene) return 2;
+    engine.Start(*scene);
 
     // The simulated runner: the head bobs at the chosen cadence (still at 0).
     // Checked handles: a scene change during the run destroys the rig, and the report must then skip it.
     Ref<GameObject> rig = GameObject::FindWithTag("Player");
     Ref<GaitLocomotion> gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
-    if (rig) rig->AddComponent<ScriptedRunner>()->cadence = o.cadence;
+    // It looks along a route through the city whose turns the seed chooses.
+    Ref<ScriptedRunner> runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+    if (runner) {
+        runner->cadence = o.cadence;
+        runner->routeSeed = o.seed.value_or(1u);
+    }
+    RunMeter meter;
 
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
@@ -118,16 +159,24 @@ int RunHeadless(const Options& o) {
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     RunMenuStandIn menu;
     float fadePeak = 0.0f;
+    nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
-    const long frames = static_cast<long>(o.seconds * fps + 0.5f);
-    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
+    // The options bound the seconds, so the count fits.
+    const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
+        // The network answers in wall-clock time while frames here take none: let it catch up.
+        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.Step(dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
+        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
+        if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
         menu.Step(o);
     }
+    if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
     Prefs::Save();
 
@@ -145,6 +194,10 @@ int RunHeadless(const Options& o) {
         out["world_distance_m"] = gait->GetDistance();
         out["moving"] = gait->IsMoving();
     }
+    out["moved_m"] = meter.movedMeters();
+    out["stuck_s"] = meter.stuckSeconds();
+    out["crossings"] = meter.crossings();
+    if (runner) out["corners"] = runner->route().corners();
     out["speed_kmh"] = RunEstimator::SpeedKmh();
     out["distance_km"] = RunEstimator::DistanceKm();
     QuestGameManager* gm = QuestGameManager::Instance();
@@ -166,6 +219,22 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+    }
+    if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
+        out["news_country"] = feed->Country;
+        out["news_items"] = feed->Items.size();
+        out["news_failed"] = feed->Failed;
+        out["news_last_update"] = feed->LastUpdate.year > 1 ? nlohmann::json(Format("{0:HH:mm}", feed->LastUpdate))
+                                                            : nlohmann::json(nullptr);
+        nlohmann::json sources = nlohmann::json::array();
+        for (const NewsFeed::Item& item : feed->Items) sources.push_back(item.source);
+        out["news_sources"] = sources;
+    }
+    if (o.tips) {
+        out["tips_drawn"] = tipsDrawn;
+        out["tips_count"] = TipsLibrary::Count();
+        out["tips_language"] = TipsLibrary::LoadedCode();
+        out["tips_cursor"] = TipsLibrary::Cursor();
     }
     if (PerfMonitor* m = perf.get()) {
         m->SetEnabled(false); // writes the summary beside the CSV
@@ -198,7 +267,8 @@ int RunHeadless(const Options& o) {
     }
     out["progress"] = ProgressReport();
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    std::fflush(stdout);
+    return g_stopSignal ? 128 + g_stopSignal : 0;
 }
 
 } // namespace jv::app

@@ -1,14 +1,29 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/Options.h"
 #include "platform/scene/Event.h"
 
+namespace jv {
+class GaitLocomotion;
+}
+
 namespace jv::app {
 
-// Seeds the shared random generator and the city from the options; returns the scene to load (the city
-// unless --scene names another). Call with the engine live.
-std::string PrepareScene(const Options& o);
+// Before the engine: the data folder from the options, claimed for this run (one warning when it
+// cannot be saved in).
+void UseDataFolder(const Options& o);
+
+// Seeds the shared random generator and the city from the options, sets the process culture from the
+// system's locale, and returns the scene to load (the city unless --scene names another). An unknown
+// scene is reported on standard error with the registered ones, and gives nullopt: the host exits 2.
+// Call with the engine live.
+std::optional<std::string> PrepareScene(const Options& o);
+
+// Starts the workout --minutes asks for once the runner is up, as the start screen would. Call after
+// each frame; `started` remembers that it has been done.
+void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& started);
 
 // Stands in for the run menu until it exists: with --minutes it starts the workout once the runner is
 // up and hands the run to the coach, and at the workout's end it closes the coach's session and shows

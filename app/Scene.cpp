@@ -1,37 +1,67 @@
-#include "app/Hosts.h"
-
 #include <cmath>
+#include <cstdio>
 
+#include "app/Hosts.h"
 #include "coach/CoachDirector.h"
+#include "drivers/net/CurlHttp.h"
+#include "platform/net/Http.h"
+#include "platform/device/Device.h"
 #include "core/CityExtras.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Random.h"
+#include "platform/store/Paths.h"
+#include "platform/text/Culture.h"
+#include "platform/text/Format.h"
+#include "platform/text/Log.h"
 #include "progress/RunProgress.h"
 #include "world/city/CityScene.h"
+#include "wrist/NewsFeed.h"
 
 namespace jv::app {
 
-std::string PrepareScene(const Options& o) {
+void UseDataFolder(const Options& o) {
+    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    Paths::ClaimDataFolder();
+}
+
+std::optional<std::string> PrepareScene(const Options& o) {
     if (o.seed) Random::InitState(*o.seed);
     city::CityParams city;
     if (o.seed) city.seed = *o.seed;
     CityScene::SetParams(city);
+    Http::SetBackend(CreateCurlHttpBackend());
+    NewsFeed::SetConfigPath(o.newsConfig);
     CityExtras::SetPickupsEnabled(o.pickups);
-    return o.scene.empty() && SceneManager::IsRegistered("City") ? "City" : o.scene;
+    Culture::SetCurrent(Culture::ForLocale(Device::SystemNumberLocale()));
+    if (o.scene.empty()) return SceneManager::IsRegistered("City") ? "City" : "";
+    if (SceneManager::IsRegistered(o.scene)) return o.scene;
+    std::string names;
+    for (const std::string& n : SceneManager::RegisteredNames()) names += (names.empty() ? "" : ", ") + n;
+    std::fprintf(stderr, "jorvane: --scene: no scene named %s; the scenes are: %s\n", o.scene.c_str(), names.c_str());
+    return std::nullopt;
+}
+
+void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& started) {
+    QuestGameManager* gm = QuestGameManager::Instance();
+    if (!o.minutes || started || !gm || (gait && !gait->canMoveYet())) return;
+    started = true;
+    if (*o.minutes <= 0.0f) {
+        gm->StartFreeRun();
+        Log::Info("[Host] free run started");
+    } else {
+        gm->StartGame(*o.minutes);
+        Log::Info(Format(Culture::Invariant(), "[Host] workout of {0} min started", *o.minutes));
+    }
 }
 
 bool RunMenuStandIn::Step(const Options& o) {
-    QuestGameManager* gm = QuestGameManager::Instance();
-    if (!started_ && o.minutes && gm) {
-        const GaitLocomotion* gait = FindObjectOfType<GaitLocomotion>();
-        if (!gait || gait->canMoveYet()) {
-            // As the start screen does: the workout, then the menu leaves and the coach opens the run.
-            started_ = true;
+    if (!started_) {
+        StartWorkoutWhenReady(o, FindObjectOfType<GaitLocomotion>(), started_);
+        if (started_) {
+            // As the start screen does: the run's length, the workout, then the menu leaves and the coach opens the run.
             RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
-            if (*o.minutes <= 0.0f) gm->StartFreeRun();
-            else gm->StartGame(*o.minutes);
             RunScreens::Waiting = false;
             RunScreens::Visible = false;
             if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();

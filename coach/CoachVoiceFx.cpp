@@ -6,6 +6,7 @@
 
 #include "core/Loc.h"
 #include "core/QuestAudioManager.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioLoader.h"
 #include "platform/math/Mathf.h"
 #include "platform/scene/Random.h"
@@ -117,7 +118,7 @@ const CoachVoiceFx::ClipList* VoiceList(bool female) {
 
 AudioClip* PlayVoiceClip(AudioSource* src, AudioClip* clip, float vol) {
     if (!clip) return nullptr;
-    src->PlayOneShot(clip, QuestAudioManager::SfxVolume() * vol);
+    src->PlayOneShot(clip, ClampGain(QuestAudioManager::SfxVolume()) * vol);
     QuestAudioManager::RequestCoachDucking(clip->length() + kVoiceDuckTail);
     return clip;
 }
@@ -165,7 +166,8 @@ void CoachVoiceFx::EnsureLanguage(std::string_view code) {
 
 void CoachVoiceFx::Play(AudioSource* src, Kind kind, bool female) {
     if (!ReadyToPlay(src)) return;
-    const float v = QuestAudioManager::SfxVolume();
+    // The stored volume is kept as read, which may be anything; it never lifts a sound above its level.
+    const float v = ClampGain(QuestAudioManager::SfxVolume());
     switch (kind) {
     case Kind::Cheer:
         if (AudioClip* w = PickWhistle(&s_cheerWhistles.get(), s_lastCheerIdx.get()))

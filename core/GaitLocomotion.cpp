@@ -5,6 +5,7 @@
 #include "core/RunEstimator.h"
 #include "core/SplinePathRunner.h"
 #include "platform/math/Mathf.h"
+#include "platform/math/Quaternion.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 
@@ -64,7 +65,7 @@ float GaitLocomotion::InstantCadence(float now) const {
     const int oldIdx = (newestIdx - n + kStepRingCapacity) % kStepRingCapacity;
     const float mean = (newest - m_recentStepTimes[oldIdx]) / static_cast<float>(n);
     if (mean <= 0.0001f) return 0.0f;
-    return Mathf::Min(60.0f / mean, 220.0f);
+    return Mathf::Min(60.0f / mean, kMaxCadence);
 }
 
 void GaitLocomotion::UpdateSmoothedCadence(float now, float dt) {
@@ -110,9 +111,10 @@ Vector3 GaitLocomotion::RunDirection(float dt) {
         } else {
             m_glanceTimer = 0.0f;
         }
-        Vector3 h = Vector3::Slerp(m_runHeading, view, 1.0f - std::exp(-dt / tau));
-        const float len = h.magnitude();
-        m_runHeading = len < 0.00001f ? Vector3::zero() : h / len;
+        // Turned about the vertical only: a spherical turn toward a view exactly behind picks its axis at
+        // random and can tip the heading toward the ground.
+        const float turn = Vector3::SignedAngle(m_runHeading, view, Vector3::up()) * (1.0f - std::exp(-dt / tau));
+        m_runHeading = FlatDirection(Quaternion::AngleAxis(turn, Vector3::up()) * m_runHeading);
         view = m_runHeading;
     }
     switch (m_gaitAlignment) {
@@ -206,7 +208,8 @@ void GaitLocomotion::Update() {
     if (m_smoothMovement && canMove && m_cc) {
         Vector3 d = Physics::gravity() * dt;
         const float speed = m_gaitControls.m_actualSpeed;
-        if (m_moveDir.sqrMagnitude() > 0.001f && speed > 0.0f) {
+        // Without a head the speed stays as it was, but nothing steers it: the rig stops.
+        if (m_camera && m_moveDir.sqrMagnitude() > 0.001f && speed > 0.0f) {
             d += m_moveDir * speed * dt;
             // The commanded length counts even where a wall stops the capsule.
             m_totalDistanceMeters += speed * dt;

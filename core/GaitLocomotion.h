@@ -44,7 +44,9 @@ public:
     float m_glanceIgnoreTime = 0.35f;
     float m_stepDistance = 1.0f;
 
-    // Holds every step of the last 6 s at the 220 steps/min the instant cadence allows.
+    // The most steps per minute the instant cadence reads.
+    static constexpr float kMaxCadence = 220.0f;
+    // Holds every step of the last 6 s at the kMaxCadence steps/min the instant cadence allows.
     static constexpr int kStepRingCapacity = 32;
 
     float GetSpeed() const { return m_gaitControls.m_actualSpeed; }

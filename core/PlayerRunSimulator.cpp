@@ -17,6 +17,7 @@
 #include "platform/text/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Outline.h"
 #include "platform/ui/Text.h"
 #include "platform/xr/XR.h"
 
@@ -74,6 +75,10 @@ void PlayerRunSimulator::BuildOverlay() {
         Text* t = l->AddComponent<Text>();
         t->SetColor(Color::white()); // screen labels are drawn white, as debug overlays usually are
         t->SetFontSize(14);
+        // White alone reads poorly over the pale sidewalk: a dark outline keeps it legible anywhere.
+        Outline* edge = l->AddComponent<Outline>();
+        edge->SetEffectColor(Color(0.0f, 0.0f, 0.0f, 0.85f));
+        edge->SetEffectDistance({1.0f, -1.0f});
         return t;
     };
     controlsText_ = label("Controls", 46.0f);
@@ -101,7 +106,8 @@ void PlayerRunSimulator::Update() {
                          Input::GetKey(Key::UpArrow);
         const bool walk = Input::GetKey(Key::S) || Input::GetKey(Key::DownArrow);
         const bool sprint = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
-        const float target = run ? (sprint ? sprintCadence : jogCadence) : (walk ? walkCadence : 0.0f);
+        const float jog = autoRun_ && autoCadence_ > 0.0f ? autoCadence_ : jogCadence;
+        const float target = run ? (sprint ? sprintCadence : jog) : (walk ? walkCadence : 0.0f);
         cadence_ = Mathf::MoveTowards(cadence_, target, 120.0f * dt);
 
         float yaw = 0.0f;

@@ -29,6 +29,11 @@ public:
     float cadence() const { return cadence_; }
     float pitch() const { return pitch_; }
     bool autoRun() const { return autoRun_; }
+    // Switches the automatic run; a cadence above 0 replaces the jog cadence while it runs.
+    void SetAutoRun(bool on, float cadence = 0.0f) {
+        autoRun_ = on;
+        autoCadence_ = cadence;
+    }
     Transform* head() const { return head_.get(); }
     // The overlay's two lines as last drawn.
     const std::string& controlsLine() const { return controlsLine_; }
@@ -52,6 +57,7 @@ private:
     float cadence_ = 0.0f;
     float pitch_ = 0.0f;
     bool autoRun_ = false;
+    float autoCadence_ = 0.0f;
     bool active_ = false;
     Ref<GameObject> overlay_;
     Ref<Text> controlsText_, figuresText_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MusicPlayerLink.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/math/Mathf.h"
 #include "platform/scene/Statics.h"
 #include "platform/store/Prefs.h"
@@ -139,14 +140,14 @@ void QuestAudioManager::AdjustSfx(float delta, bool playFeedback) {
 }
 
 void QuestAudioManager::ApplyMusicVolume() {
-    if (auto* player = MusicPlayerLink::Current()) player->SetVolume(_musicVolume);
+    if (auto* player = MusicPlayerLink::Current()) player->SetVolume(ClampGain(_musicVolume));
 }
 
 void QuestAudioManager::PlayFeedbackTick() {
     AudioSource* src = feedbackSource_.get();
     AudioClip* clip = feedbackClip_.get();
     if (!src || !clip) return;
-    src->SetVolume(Mathf::Clamp01(_sfxVolume * kFeedbackLevel));
+    src->SetVolume(ClampGain(_sfxVolume * kFeedbackLevel));
     src->PlayOneShot(clip);
 }
 

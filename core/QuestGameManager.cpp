@@ -45,7 +45,7 @@ void QuestGameManager::Start() {
 }
 
 void QuestGameManager::StartGame(float minutes) {
-    timeRemaining = minutes * 60.0f;
+    SetRemaining(static_cast<double>(minutes) * 60.0);
     isGameActive = true;
     noTimeLimit = false;
     hydration = 100.0f;
@@ -65,7 +65,7 @@ void QuestGameManager::StartFreeRun() {
 
 void QuestGameManager::EndWorkoutNow() {
     if (!isGameActive) return;
-    timeRemaining = 0.0f;
+    SetRemaining(0.0);
     WinGame();
 }
 
@@ -74,10 +74,10 @@ void QuestGameManager::Update() {
     PollShortcuts();
     if (!isGameActive) return;
     const float dt = Time::deltaTime();
-    timeRemaining -= dt;
+    SetRemaining(remaining_ - static_cast<double>(dt));
     OnTimeChanged.Invoke(timeRemaining);
-    if (timeRemaining <= 0.0f) {
-        timeRemaining = 0.0f;
+    if (remaining_ <= 0.0) {
+        SetRemaining(0.0);
         WinGame();
     }
     if (!fitnessWorkoutMode) {
@@ -96,6 +96,11 @@ void QuestGameManager::Update() {
             Log::Info("[GAME] Speed Boost Expired.");
         }
     }
+}
+
+void QuestGameManager::SetRemaining(double seconds) {
+    remaining_ = seconds;
+    timeRemaining = static_cast<float>(seconds);
 }
 
 void QuestGameManager::WinGame() {
@@ -130,7 +135,7 @@ void QuestGameManager::AddScore(int amount) {
 }
 
 void QuestGameManager::AddTime(float seconds) {
-    timeRemaining += seconds;
+    SetRemaining(remaining_ + static_cast<double>(seconds));
     TriggerUpdate();
 }
 

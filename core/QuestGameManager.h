@@ -64,8 +64,12 @@ private:
     void PollShortcuts();
     void HandleShortcut(char letter);
     void EnsureSubsystem(const char* typeName);
+    void SetRemaining(double seconds);
 
     float timeRemaining = 0.0f;
+    // The clock behind it, counted in double precision: a single-precision countdown loses whole seconds
+    // over an hour of frames (and a tenth of a day-long one); readers still get the single-precision value.
+    double remaining_ = 0.0;
     float hydration = 100.0f;
     float energy = 100.0f;
     Ref<GaitLocomotion> playerLocomotion_;

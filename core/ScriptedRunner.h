@@ -1,7 +1,13 @@
 #pragma once
 // A runner in place with no one wearing the headset: bobs the rig's head at a fixed cadence with the same
-// bob as the desktop simulator, so the locomotion counts every step. The headless host and benchmarks use it.
+// bob as the desktop simulator, so the locomotion counts every step, and, where the scene has a walk graph,
+// looks where it goes along a route through the city (turning the head's yaw smoothly toward a point a
+// little ahead on the route), so that the locomotion's heading follows the view round corners and over
+// crossings. The headless host and benchmarks use it.
+#include <cstdint>
+
 #include "core/RunBob.h"
+#include "core/RunRoute.h"
 #include "platform/scene/Engine.h"
 
 namespace jv {
@@ -13,14 +19,23 @@ class ScriptedRunner final : public Component {
 public:
     float cadence = 0.0f; // steps per minute; 30 or below stands still
     float eyeHeight = 1.65f;
+    bool followRoute = true;
+    uint32_t routeSeed = 1; // chooses the turns
+    float turnRate = 120.0f; // degrees per second at most
+
+    const RunRoute& route() const { return route_; }
 
     void Start() override;
     void FixedUpdate() override;
 
 private:
+    void LookAlongRoute(float dt);
+
     Ref<GaitLocomotion> gait_;
     Ref<Transform> head_;
     RunBob bob_;
+    RunRoute route_;
+    float yaw_ = 0.0f; // the head's, degrees
 };
 
 } // namespace jv

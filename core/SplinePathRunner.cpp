@@ -23,7 +23,8 @@ void SplinePathRunner::Start() {
 
 void SplinePathRunner::Update() {
     if (!m_path) return;
-    const float speed = m_locomotion ? m_locomotion->GetSpeed() : 0.0f;
+    // Switched off behind a menu the locomotion keeps its last speed; the runner stands meanwhile.
+    const float speed = m_locomotion && m_locomotion->isActiveAndEnabled() ? m_locomotion->GetSpeed() : 0.0f;
     m_distance = m_path->Wrap(m_distance + speed * Time::deltaTime());
     const float yaw = m_path->EvaluateRotation(m_distance).eulerAngles().y;
     transform()->SetPositionAndRotation(m_path->EvaluatePosition(m_distance), Quaternion::Euler(0.0f, yaw, 0.0f));

@@ -51,35 +51,64 @@ void ReadWarning(std::string_view message) {
     Log::Warning(std::string("[UserProfile] Errore lettura user_profile.json: ") + std::string(message));
 }
 
-// The file's profile, or nothing when the preferences must serve (no file, a bad one, a blank name).
-std::optional<UserProfile> LoadFromFile(const std::filesystem::path& path) {
-    if (!FileExists(path)) return std::nullopt;
+// The file as read: absent, unreadable (kept aside before the next save overwrites it), or a record.
+struct FileRead {
+    enum class Kind { Missing, Unreadable, Record } kind = Kind::Missing;
+    UserProfile::ProfileSaveData data;
+    std::string missingKeys;  // keys the file lacks or holds as non-finite numbers
+};
+
+FileRead ReadProfileFile(const std::filesystem::path& path, bool warn = true) {
+    FileRead r;
+    auto ReadWarning = [warn](std::string_view message) {
+        if (warn) ::jv::ReadWarning(message);
+    };
+    if (!FileExists(path)) return r;
+    r.kind = FileRead::Kind::Unreadable;
     std::string error;
     const std::optional<std::string> text = ReadFileBytes(path, kMaxFileBytes, &error);
     if (!text) {
         ReadWarning(error);
-        return std::nullopt;
+        return r;
     }
     if (IsBlank(*text)) {
         ReadWarning("file vuoto");
-        return std::nullopt;
+        return r;
     }
-    const std::optional<nlohmann::json> json = ParseJson(*text);
+    std::optional<nlohmann::json> json = ParseJson(*text);
     if (!json || !json->is_object()) {
         ReadWarning(json ? "il testo non è un oggetto JSON" : "JSON non valido");
-        return std::nullopt;
+        return r;
     }
-    UserProfile::ProfileSaveData d;
-    if (!FromJson(*text, d)) {
+    // "NaN" and the infinities read as numbers but mean nothing here: they count as missing.
+    for (const char* key : {"heightCm", "weightKg", "age"}) {
+        auto it = json->find(key);
+        if (it == json->end()) continue;
+        const bool nonFinite = it->is_string() ? json_detail::NonFiniteValue(it->get<std::string>()).has_value()
+                                               : it->is_number_float() && !std::isfinite(it->get<double>());
+        if (nonFinite) json->erase(it);
+    }
+    try {
+        json_detail::Read(*json, r.data);
+    } catch (const std::exception&) {
         ReadWarning("valori di tipo errato");
-        return std::nullopt;
+        r.data = {};
+        return r;
     }
-    // Keys the file lacks keep their defaults (a lacking name sends us to the preferences).
-    std::string missing;
     for (const char* key : {"runnerName", "heightCm", "weightKg", "age", "fitness"})
-        if (!json->contains(key)) missing += missing.empty() ? key : std::string(", ") + key;
-    if (!missing.empty())
-        Log::Warning("[UserProfile] user_profile.json senza le chiavi: " + missing + " (uso i valori predefiniti)");
+        if (!json->contains(key)) r.missingKeys += r.missingKeys.empty() ? key : std::string(", ") + key;
+    r.kind = FileRead::Kind::Record;
+    return r;
+}
+
+// The file's profile, or nothing when the preferences must serve (no file, a bad one, a blank name).
+std::optional<UserProfile> LoadFromFile(const std::filesystem::path& path) {
+    const FileRead r = ReadProfileFile(path);
+    if (r.kind != FileRead::Kind::Record) return std::nullopt;
+    const UserProfile::ProfileSaveData& d = r.data;
+    // Keys the file lacks keep their defaults (a lacking name sends us to the preferences).
+    if (!r.missingKeys.empty())
+        Log::Warning("[UserProfile] user_profile.json senza le chiavi: " + r.missingKeys + " (uso i valori predefiniti)");
     if (IsBlank(d.runnerName)) return std::nullopt;
 
     UserProfile p;
@@ -99,7 +128,13 @@ UserProfile LoadFromPrefs() {
     if (IsBlank(name) || name == "Runner") name = UserProfile::kDefaultName;
     p.runnerName = std::move(name);
     p.heightCm = ClampHeight(Prefs::GetInt(UserProfile::kKeyHeight, 175));
-    p.weightKg = ClampWeight(Prefs::GetFloat(UserProfile::kKeyWeight, 75.0f));
+    float weight = Prefs::GetFloat(UserProfile::kKeyWeight, 75.0f);
+    if (!std::isfinite(weight)) {
+        Log::Warning(std::string("[UserProfile] Preferenza senza valore valido: ") + UserProfile::kKeyWeight +
+                     " (uso il valore predefinito)");
+        weight = 75.0f;
+    }
+    p.weightKg = ClampWeight(weight);
     p.age = ClampAge(Prefs::GetInt(UserProfile::kKeyAge, 30));
     p.fitness = ClampFitness(Prefs::GetInt(UserProfile::kKeyFitness, 2));
     return p;
@@ -132,7 +167,15 @@ void UserProfile::Save() {
     const ProfileSaveData d{runnerName, heightCm, weightKg, age, static_cast<int>(fitness)};
     const std::filesystem::path path = ProfileFilePath();
     std::string error;
-    if (WriteFileAtomic(path, ToJson(d), &error))
+    std::error_code ec;
+    if (!Paths::SavingAllowed(path)) {
+        // Said once, when the data folder was claimed.
+    } else if (ReadProfileFile(path, false).kind == FileRead::Kind::Unreadable &&
+               !std::filesystem::is_directory(path, ec) && !SetFileAside(path, &error)) {
+        // A file we cannot read may still be the runner's only copy: it is not overwritten. (A folder
+        // in its place is left alone, and the write fails.)
+        Log::Warning("[UserProfile] Errore salvataggio user_profile.json: " + error);
+    } else if (WriteFileAtomic(path, ToJson(d), &error))
         Log::Info(Format(Culture::Invariant(), "[UserProfile] Profilo salvato su file fisso ({0}): {1}, {2:0.0} kg, {3} cm",
                          path.string(), runnerName, weightKg, heightCm));
     else

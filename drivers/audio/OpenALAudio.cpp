@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
+#include <string>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text/Log.h"
 
@@ -54,7 +58,7 @@ public:
         alGenSources(1, &v.src);
         if (alGetError() != AL_NO_ERROR) return 0;
         alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(v.src, AL_MAX_GAIN, 16.0f);
+        alSourcef(v.src, AL_MAX_GAIN, 1.0f);
         v.frames = start.frames;
         v.loop = start.loop;
         if (start.stream) {
@@ -264,7 +268,7 @@ private:
     void Apply(Voice& v, const AudioVoiceMix& mix) {
         // A pitch of 0 holds the sound where it is.
         bool hold = mix.paused || mix.pitch < 0.001f;
-        alSourcef(v.src, AL_GAIN, std::max(mix.gain, 0.0f));
+        alSourcef(v.src, AL_GAIN, ClampGain(mix.gain));
         alSourcef(v.src, AL_PITCH, std::max(mix.pitch, 0.001f));
         // Our frame is left-handed with z forward; OpenAL's listener looks down -z.
         alSource3f(v.src, AL_POSITION, mix.direction.x, mix.direction.y, -mix.direction.z);
@@ -365,12 +369,70 @@ private:
 
 } // namespace
 
+namespace {
+
+// What the sound libraries print to standard error while the device opens (ALSA writes about nine
+// lines on a machine without a sound card), caught so that it reaches the log once, as one warning.
+class StderrCapture {
+public:
+    StderrCapture() {
+        file_ = std::tmpfile();
+        std::fflush(stderr);
+        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~StderrCapture() { Restore(); }
+    // Puts standard error back and returns the lines written meanwhile.
+    std::vector<std::string> Restore() {
+        std::vector<std::string> lines;
+        if (saved_ < 0) {
+            if (file_) std::fclose(file_);
+            file_ = nullptr;
+            return lines;
+        }
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, file_)) {
+            std::string line(buf);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (!line.empty()) lines.push_back(std::move(line));
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        return lines;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+std::string Summary(const std::vector<std::string>& lines) {
+    if (lines.empty()) return "";
+    std::string s = " (the sound libraries said: \"" + lines.back() + "\"";
+    if (lines.size() > 1) s += " and " + std::to_string(lines.size() - 1) + " lines more";
+    return s + ")";
+}
+
+} // namespace
+
 std::unique_ptr<AudioBackend> CreateOpenALDeviceBackend(const std::string& deviceName) {
     auto b = std::make_unique<DeviceBackend>();
-    if (!b->Init(deviceName)) {
-        Log::Warning("[Audio] no sound device could be opened; playing silently");
+    StderrCapture capture;
+    const bool opened = b->Init(deviceName);
+    const std::vector<std::string> noise = capture.Restore();
+    if (!opened) {
+        Log::Warning("[Audio] no sound device could be opened; playing silently" + Summary(noise));
         return nullptr;
     }
+    if (!noise.empty()) Log::Warning("[Audio] the sound device opened with complaints" + Summary(noise));
     return b;
 }
 

@@ -35,6 +35,10 @@ struct AudioVoiceStart {
     bool loop = false;
 };
 
+// A level made of several factors (a stored volume times a clip level times the listener) held to
+// [0, 1]: nothing plays above full volume, and NaN is silence.
+constexpr float ClampGain(float g) { return g > 0.0f ? (g < 1.0f ? g : 1.0f) : 0.0f; }
+
 struct AudioVoiceMix {
     float gain = 1.0f;
     float pitch = 1.0f;

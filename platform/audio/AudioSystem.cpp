@@ -185,7 +185,7 @@ AudioVoiceMix AudioSystem::Mix(const AudioSource& s, float volumeScale, float do
 
     float gain = s.mute() ? 0.0f : s.volume() * volumeScale * distanceGain * AudioListener::volume();
     if (AudioMixerGroup* g = s.outputAudioMixerGroup()) gain *= g->effectiveVolume();
-    mix.gain = gain;
+    mix.gain = ClampGain(gain);
     mix.pitch = s.pitch() * dopplerPitch;
     mix.paused = s.paused_ || (AudioListener::pause() && !s.ignoreListenerPause());
     return mix;

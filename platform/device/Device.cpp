@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,8 @@ namespace jv {
 namespace {
 
 EngineStatic<std::string> s_languageForTests;
+EngineStatic<std::string> s_localeForTests;
+
 EngineStatic<bool> s_android{false};
 EngineStatic<std::string> s_modelForTests;
 EngineStatic<std::string> s_graphicsDevice{std::string("Headless")};
@@ -59,14 +62,54 @@ std::string Device::LanguageFromLocale(std::string_view locale) {
     return "Unknown";
 }
 
+namespace {
+// The first of the variables that is set and not empty; "C" when none is.
+std::string FirstSet(std::initializer_list<const char*> vars) {
+    for (const char* var : vars) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return "C";
+}
+} // namespace
+
 std::string Device::SystemLanguage() {
     if (!s_languageForTests.get().empty()) return s_languageForTests.get();
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageFromLocale(v);
+    const std::string locale = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    // LANGUAGE lists languages in order of preference ("fr:en"); the C locale switches it off.
+    const char* list = std::getenv("LANGUAGE");
+    if (list && *list && locale != "C" && locale != "POSIX") {
+        const std::string_view all(list);
+        const std::string_view first = all.substr(0, all.find(':'));
+        if (!first.empty()) return LanguageFromLocale(first);
     }
-    return "Unknown";
+    return LanguageFromLocale(locale);
 }
+
+std::string Device::SystemNumberLocale() { return FirstSet({"LC_ALL", "LC_NUMERIC", "LANG"}); }
+
+std::string Device::CountryFromLocale(std::string_view locale) {
+    // "pt_BR.UTF-8@euro" -> "BR"; "C", "POSIX" and "it" have no territory.
+    const size_t sep = locale.find('_');
+    if (sep == std::string_view::npos) return "";
+    std::string_view rest = locale.substr(sep + 1);
+    rest = rest.substr(0, rest.find_first_of(".@"));
+    if (rest.size() != 2) return "";
+    std::string code;
+    for (char c : rest) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') return "";
+        code.push_back(c);
+    }
+    return code;
+}
+
+std::string Device::SystemCountry() {
+    if (!s_localeForTests.get().empty()) return CountryFromLocale(s_localeForTests.get());
+    return CountryFromLocale(FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"}));
+}
+
+void Device::SetSystemLocaleForTests(std::string_view locale) { s_localeForTests = std::string(locale); }
 
 void Device::SetSystemLanguageForTests(std::string_view name) { s_languageForTests = std::string(name); }
 

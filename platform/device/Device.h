@@ -1,6 +1,6 @@
 #pragma once
-// Device and app information the game asks of the platform: the system language, the kind of device,
-// its hardware and the app's and engine's versions.
+// Device and app information the game asks of the platform: the system language and country, the kind
+// of device, its hardware and the app's and engine's versions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +10,13 @@ namespace jv {
 class Device {
 public:
     // The system language as an English name ("Italian", "German", "Dutch", ...), "Unknown" when the
-    // locale names none. Read from LC_ALL, LC_MESSAGES, then LANG (the first one set and not empty).
+    // locale names none. Read as GNU programs read it: the first entry of LANGUAGE, unless the locale
+    // (LC_ALL, LC_MESSAGES, then LANG: the first one set and not empty) is unset, "C" or "POSIX".
     static std::string SystemLanguage();
+
+    // The locale numbers are written in: LC_ALL, LC_NUMERIC, then LANG (the first one set and not
+    // empty); "C" when none is.
+    static std::string SystemNumberLocale();
 
     // Pins the system language for tests; an empty name goes back to the environment.
     // Cleared when a new engine instance starts.
@@ -20,6 +25,14 @@ public:
     // The language name of a POSIX locale such as "de_DE.UTF-8" or "pt_BR"; "Unknown" for "C",
     // "POSIX", an empty text or a code not in our list.
     static std::string LanguageFromLocale(std::string_view locale);
+
+    // The locale's territory in upper case ("IT" for "it_IT.UTF-8"), "" when the locale names none
+    // ("C", "POSIX", "it", a territory that is not two letters). Same variables as SystemLanguage.
+    static std::string SystemCountry();
+    static std::string CountryFromLocale(std::string_view locale);
+    // Pins the locale the country is read from for tests ("" reads the environment again; "C" names no
+    // country). Cleared when a new engine instance starts.
+    static void SetSystemLocaleForTests(std::string_view locale);
 
     // Whether the game runs on the headset's Android system: never on this build; tests switch it.
     static bool IsAndroid();

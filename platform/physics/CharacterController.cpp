@@ -1,8 +1,8 @@
 // Collide-and-slide for the character capsule. A move runs in phases: out of any overlap, up (a requested
-// rise), across (sliding along walls), down (the requested fall, and the ground probe). When something stops
-// the horizontal motion, the move is tried again lifted by the step offset and set down; that try is kept
-// only when it lands higher than before, by no more than the step offset, on walkable ground, and got
-// further, so a higher step stops the capsule like a wall.
+// rise), across (sliding along walls, riding up over the edges of low steps), down (the requested fall, and
+// the ground probe). When something stops the horizontal motion, the move is tried again lifted by the step
+// offset and set down; that try is kept only when it lands higher than before, by no more than the step
+// offset, on walkable ground, and got further, so a higher step stops the capsule like a wall.
 #include "platform/physics/CharacterController.h"
 
 #include <algorithm>
@@ -13,10 +13,14 @@
 namespace jv {
 
 namespace {
-// The ground counts as under the capsule while it is this close beyond the skin.
+// The ground counts as under the capsule while it is this close beyond the contact offset.
 constexpr float kGroundProbe = 0.01f;
 constexpr float kClimbTolerance = 0.001f;
 constexpr int kSlideIterations = 5;
+// A contact normal rising at least this much meets the capsule's round bottom, not its side.
+constexpr float kEdgeNormalY = 0.01f;
+// Normals this close belong to one surface (a slope), farther apart to an edge and the top beyond it.
+constexpr float kSameSurfaceDot = 0.9995f;
 } // namespace
 
 bool CharacterController::Walkable(Vector3 n) const {
@@ -55,14 +59,30 @@ Vector3 CharacterController::SlideHorizontal(Vector3 c, Vector3 motion, Collisio
         remaining = dir * (len - advance);
         if (hit.point.y >= c.y + hs - 1e-4f) flags |= CollisionFlags::Above;
         Vector3 n = hit.normal;
-        if (!Walkable(n)) {
+        // The top edge of a step no higher than the step offset meets the round bottom with a slanted
+        // normal, unlike the walkable top beyond it: the capsule rides up over the edge at any speed.
+        const float foot = c.y - hs - r;
+        bool stepEdge = false;
+        if (n.y > kEdgeNormalY && hit.point.y <= foot + stepOffset_) {
+            const Vector3 top = SurfaceNormal(hit, c);
+            stepEdge = Walkable(top) && Vector3::Dot(top, n) < kSameSurfaceDot;
+        }
+        if (!Walkable(n) && !stepEdge) {
             // Walls stop the horizontal motion without lifting it.
             flags |= CollisionFlags::Sides;
             n.y = 0.0f;
             n = n.normalized();
             if (n.sqrMagnitude() == 0.0f) break;
         }
-        remaining = Vector3::ProjectOnPlane(remaining, n);
+        if (stepEdge) {
+            // Over the edge the motion keeps its horizontal part and rises as far as the edge asks.
+            const Vector3 flat(remaining.x, 0.0f, remaining.z);
+            const float most = std::max(0.0f, hit.point.y - foot) + kContactOffset;
+            const float rise = Mathf::Clamp(-Vector3::Dot(flat, n) / n.y, 0.0f, most);
+            remaining = flat + Vector3::up() * rise;
+        } else {
+            remaining = Vector3::ProjectOnPlane(remaining, n);
+        }
         if (prevNormal.sqrMagnitude() > 0.0f && Vector3::Dot(remaining, prevNormal) < 0.0f) {
             // Into a corner: only the line where the two surfaces meet is left.
             Vector3 crease = Vector3::Cross(prevNormal, n);
@@ -87,12 +107,15 @@ Vector3 CharacterController::MoveVertical(Vector3 c, float distance, CollisionFl
         const float len = remaining.magnitude();
         const Vector3 dir = len > 1e-7f ? remaining / len : (down ? Vector3::down() : Vector3::up());
         RaycastHit hit;
+        // Going down the capsule settles onto the ground, within the contact offset; it keeps the skin
+        // width from what it meets on the way up.
+        const float gap = dir.y < 0.0f ? kContactOffset : skinWidth_;
         const float probe = dir.y < 0.0f ? kGroundProbe : 0.0f;
-        if (!w.CastSelf(*this, c, dir, len + skinWidth_ + probe, hit)) {
+        if (!w.CastSelf(*this, c, dir, len + gap + probe, hit)) {
             c += remaining;
             break;
         }
-        const float advance = Mathf::Clamp(hit.distance - skinWidth_, 0.0f, len);
+        const float advance = Mathf::Clamp(hit.distance - gap, 0.0f, len);
         c += dir * advance;
         remaining = dir * (len - advance);
         if (hit.point.y <= c.y - hs + 1e-4f) {

@@ -1,6 +1,7 @@
 #pragma once
 // The character capsule: an upright capsule moved by Move(displacement) with collide-and-slide. It keeps
-// skinWidth away from what it touches, climbs steps up to stepOffset, walks slopes up to slopeLimit, slides
+// skinWidth away from walls and ceilings and rests on the ground within kContactOffset of it (wherever it
+// stepped or fell from), climbs steps up to stepOffset, walks slopes up to slopeLimit, slides
 // along walls and steep slopes, and stops at anything else. It collides with solid (non-trigger) colliders on
 // layers its own layer does not ignore, except colliders on its own object and below it and pairs set to be
 // ignored. Move does not apply gravity: callers add it to the displacement.
@@ -21,6 +22,9 @@ constexpr bool HasFlag(CollisionFlags set, CollisionFlags f) {
 class CharacterController final : public Collider {
     JV_COMPONENT(CharacterController)
 public:
+    // Largest gap between the capsule and the ground it rests on.
+    static constexpr float kContactOffset = 0.005f;
+
     Vector3 center() const { return center_; }
     void SetCenter(Vector3 c) { center_ = c; ShapeChanged(); }
     float radius() const { return radius_; }

@@ -61,6 +61,9 @@ constexpr float kMaxRayDistance = 100000.0f;
 constexpr float kMaxSweepDistance = 1000.0f;
 // Deeper than this counts as overlapping at the start of a sweep (and as something to push out of).
 constexpr float kOverlapSlop = 0.0001f;
+// A sweep from inside a collider along its surface, or out of it, is not held by it.
+constexpr float kLeavingDot = 0.01f;
+constexpr float kTouchDistance = 0.001f;
 
 inline btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline Vector3 Jv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -514,6 +517,33 @@ struct PhysicsWorld::Impl {
         return r;
     }
 
+    // A long box as a query near it sees it: the part within a metre of the query's box. Bullet's tests run
+    // in single precision on the box's own extents, and along a slab hundreds of metres long they miss a
+    // capsule resting on it; on the part they work on metres. Other bodies come back as they are.
+    struct LocalPart {
+        btBoxShape shape{btVector3(1.0f, 1.0f, 1.0f)};
+        btCollisionObject object;
+    };
+    static const btCollisionObject* NearPart(const Body& b, const btVector3& mn, const btVector3& mx, LocalPart& part) {
+        constexpr float kLong = 4.0f, kReach = 1.0f;
+        if (b.kind != Kind::Box || std::max({b.half.x, b.half.y, b.half.z}) <= kLong) return &b.object;
+        const Quaternion inv = Quaternion::Inverse(b.rot);
+        const Vector3 c = inv * ((Jv(mn) + Jv(mx)) * 0.5f - b.pos);
+        const Vector3 e = RotatedExtents(inv, (Jv(mx) - Jv(mn)) * 0.5f) + Vector3::one() * kReach;
+        Vector3 lo, hi;
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::max(-b.half[i], c[i] - e[i]);
+            hi[i] = std::min(b.half[i], c[i] + e[i]);
+            if (lo[i] >= hi[i]) return &b.object;
+        }
+        part.shape = btBoxShape(Bt((hi - lo) * 0.5f));
+        part.shape.setMargin(b.shape->getMargin());
+        part.object.setCollisionShape(&part.shape);
+        part.object.setWorldTransform(Xf(b.pos + b.rot * ((lo + hi) * 0.5f), b.rot));
+        part.object.setUserPointer(b.object.getUserPointer());
+        return &part.object;
+    }
+
     // ---------------- per-collider tests ----------------
 
     bool RayBody(const Body& b, Vector3 o, Vector3 d, float maxDist, RaycastHit& hit) {
@@ -605,26 +635,37 @@ struct PhysicsWorld::Impl {
         q.setWorldTransform(from);
         btVector3 mn, mx;
         shape.getAabb(btTransform(Bt(rot), btVector3(0, 0, 0)), mn, mx);
+        btVector3 reachMin = Bt(centre), reachMax = reachMin;
+        reachMin.setMin(Bt(centre + dir * maxDist));
+        reachMax.setMax(Bt(centre + dir * maxDist));
+        reachMin += mn;
+        reachMax += mx;
         ForEachOnRay(centre, dir, maxDist, mn, mx, [&](Body* b) {
             if (!b->shape || !accept(b)) return;
             RaycastHit h;
             h.collider = b->collider;
-            PairResult pr = PairTest(&q, &b->object);
+            LocalPart part;
+            const btCollisionObject* other = NearPart(*b, reachMin, reachMax, part);
+            PairResult pr = PairTest(&q, other);
             if (pr.any && pr.minDist < -kOverlapSlop) {
-                if (skipInitial) return;
+                // Passed over only while the sweep leads out of it: deeper in, it stops at once.
+                const Vector3 out = Jv(pr.normalForA);
+                if (skipInitial && Vector3::Dot(out, dir) >= -kLeavingDot) return;
                 h.point = Jv(pr.pointOnB);
-                h.normal = -dir;
+                h.normal = skipInitial ? out.normalized() : -dir;
                 h.distance = 0.0f;
                 sink(h);
                 return;
             }
             SweepResult sr;
-            btCollisionWorld::objectQuerySingle(&shape, from, to, &b->object, b->shape.get(),
-                                                b->object.getWorldTransform(), sr, 0.0f);
+            btCollisionWorld::objectQuerySingle(&shape, from, to, const_cast<btCollisionObject*>(other),
+                                                other->getCollisionShape(), other->getWorldTransform(), sr, 0.0f);
             if (!sr.hit) return;
             h.normal = Jv(sr.normal).normalized();
             if (Vector3::Dot(h.normal, dir) > 0.0f) h.normal = -h.normal;
             h.distance = sr.m_closestHitFraction * maxDist;
+            // A self sweep that starts touching and leads along the surface is not held there.
+            if (skipInitial && h.distance < kTouchDistance && Vector3::Dot(h.normal, dir) > -kLeavingDot) return;
             h.point = Jv(sr.point);
             sink(h);
         });
@@ -873,7 +914,8 @@ bool PhysicsWorld::PenetrationPush(const Collider& self, Vector3 centre, Vector3
     bool any = false;
     w.ForEachInBox(mn, mx, [&](Body* b) {
         if (!b->shape || !w.Blocks(self, b)) return;
-        PairResult pr = w.PairTest(&q, &b->object);
+        Impl::LocalPart part;
+        PairResult pr = w.PairTest(&q, Impl::NearPart(*b, mn, mx, part));
         if (pr.any && pr.minDist < -kOverlapSlop) {
             push += Jv(pr.normalForA) * -pr.minDist;
             any = true;

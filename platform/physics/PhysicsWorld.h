@@ -34,7 +34,8 @@ public:
     // Brings one collider's pose up to date (after its owner moved it).
     void SyncCollider(Collider& c);
     // Sweeps `self`'s shape, its centre put at `centre`, along dir (unit) over distance, against the solid
-    // colliders self collides with; colliders it already overlaps are passed over.
+    // colliders self collides with. A collider it already overlaps is passed over while the sweep leads out
+    // of it or along it; deeper in, it is hit at distance 0 with the normal that separates them.
     bool CastSelf(const Collider& self, Vector3 centre, Vector3 dir, float distance, RaycastHit& hit);
     // The summed separations that push `self`, centred at `centre`, out of the solid colliders it collides
     // with; false when it overlaps none.

@@ -65,6 +65,11 @@ void SceneManager::LoadScene(int buildIndex) {
     LoadScene(std::string_view(order[static_cast<size_t>(buildIndex)]));
 }
 bool SceneManager::IsRegistered(std::string_view name) { return Scenes().builders.count(name) > 0; }
+std::vector<std::string> SceneManager::RegisteredNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, build] : Scenes().builders) names.push_back(name);
+    return names;
+}
 const std::string& SceneManager::ActiveSceneName() { return g_activeScene.get(); }
 Event<const std::string&>& SceneManager::sceneLoaded() { return g_sceneLoaded; }
 

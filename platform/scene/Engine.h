@@ -194,6 +194,8 @@ class SceneManager {
 public:
     static void Register(std::string name, std::function<void()> build);
     static bool IsRegistered(std::string_view name);
+    // The registered scenes' names, sorted.
+    static std::vector<std::string> RegisteredNames();
     // Loads at the end of the current frame (at once when called outside a frame). Every object not marked
     // to survive scene loads is destroyed, the scene is built, then sceneLoaded is raised.
     static void LoadScene(std::string_view name);

@@ -28,6 +28,15 @@ public:
     // Drops both overrides; the defaults are looked up again on next use.
     static void ResetOverrides();
 
+    // Takes the persistent data folder for this process: creates it, checks that it can be written and
+    // takes an advisory lock on it (a ".lock" file inside). When the folder cannot be written, or another
+    // running game holds it, one warning says so and saving stays off until the folder changes: the
+    // game runs on what it read, and writes into the folder are refused rather than losing another
+    // instance's data. The hosts call this once at start.
+    static bool ClaimDataFolder();
+    // False when path lies in a data folder the claim closed to saving.
+    static bool SavingAllowed(const std::filesystem::path& path);
+
     // Changes whenever the persistent data folder may have changed, so caches of files in it can tell.
     static uint64_t DataPathGeneration();
 };

@@ -1,8 +1,5 @@
 #include "platform/store/Prefs.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <system_error>
 #include <variant>
@@ -86,15 +83,19 @@ void Load(Store& s) {
         s.keepOldFile = true;
         return;
     }
+    // A hostile file may hold any number of bad entries: the first few are named, the rest counted.
+    constexpr size_t kNamedBadEntries = 10;
+    size_t bad = 0;
     for (const auto& [key, entry] : root->items()) {
         Value v;
         if (ReadEntry(entry, v)) {
             s.values.emplace(key, std::move(v));
         } else {
-            Warn("Voce illeggibile ignorata: " + key);
+            if (++bad <= kNamedBadEntries) Warn("Voce illeggibile ignorata: " + key);
             s.keepOldFile = true;
         }
     }
+    if (bad > kNamedBadEntries) Warn("Altre " + std::to_string(bad - kNamedBadEntries) + " voci illeggibili ignorate");
 }
 
 Store& Current() {
@@ -120,21 +121,6 @@ void Set(std::string_view key, Value v) {
         it->second = std::move(v);
     }
     s.dirty = true;
-}
-
-// Moves the unreadable file to the first free "prefs.json.corrupt" name, so an older copy is not lost.
-bool SetAside(const fs::path& file) {
-    std::error_code ec;
-    fs::path target;
-    for (int n = 1; n <= 100; ++n) {
-        target = file;
-        target += n == 1 ? ".corrupt" : ".corrupt." + std::to_string(n);
-        if (!fs::exists(target, ec)) break;
-    }
-    if (::rename(file.c_str(), target.c_str()) == 0 || errno == ENOENT) return true;
-    Warn("Impossibile conservare " + file.string() + " come " + target.filename().string() + ": " +
-         std::strerror(errno) + ". Preferenze non salvate.");
-    return false;
 }
 
 } // namespace
@@ -178,13 +164,20 @@ void Prefs::DeleteAll() {
 bool Prefs::Save() {
     Store& s = Current();
     if (!s.dirty) return true;
+    if (!Paths::SavingAllowed(s.file)) return false;  // said once, when the folder was claimed
     if (s.keepOldFile) {
-        if (!SetAside(s.file)) return false;
+        std::string error;
+        if (!SetFileAside(s.file, &error)) {
+            Warn(error + ". Preferenze non salvate.");
+            return false;
+        }
         s.keepOldFile = false;
     }
-    nlohmann::ordered_json root = nlohmann::ordered_json::object();
+    // Written entry by entry: an ordered JSON object looks every new key up among the earlier ones,
+    // which made large stores quadratic. The keys come sorted and unique from the map.
+    std::string text = "{";
     for (const auto& [key, value] : s.values) {
-        nlohmann::ordered_json& entry = root[key];
+        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -192,9 +185,14 @@ bool Prefs::Save() {
                 json_detail::Write(entry[tag], v);
             },
             value);
+        if (text.size() > 1) text += ',';
+        text += DumpJson(nlohmann::ordered_json(key));
+        text += ':';
+        text += DumpJson(entry);
     }
+    text += '}';
     std::string error;
-    if (!WriteFileAtomic(s.file, DumpJson(root), &error)) {
+    if (!WriteFileAtomic(s.file, text, &error)) {
         Warn("Salvataggio preferenze fallito: " + error);
         return false;
     }

@@ -9,8 +9,9 @@
 // - Save() writes the file atomically when something changed; the engine also saves at quit. Unsaved
 //   values do not survive a new engine instance, which reloads from disk.
 // - A missing file starts empty. An unreadable file (or unreadable entries) logs a warning, keeps what
-//   could be read, and is left as it is; the first Save() keeps it as "prefs.json.corrupt" before
-//   writing the new file, so nothing is lost.
+//   could be read, and is left as it is; the first Save() keeps it as "prefs.json.corrupt" (or the
+//   next free ".corrupt.N", the newest ten kept) before writing the new file.
+// - A data folder closed to saving (Paths::ClaimDataFolder) makes Save() return false quietly.
 // - Floats round-trip exactly (NaN and infinities included). Strings are UTF-8 and may hold anything.
 // Main thread only.
 #include <filesystem>

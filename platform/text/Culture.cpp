@@ -97,6 +97,16 @@ const Culture& Culture::Get(std::string_view name) {
     return c ? *c : Invariant();
 }
 
+const Culture& Culture::ForLocale(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@-"));
+    if (language.size() != 2) return Invariant();
+    for (size_t i = 1; i < kCultureCount; ++i) {
+        const std::string_view name = Table(i).name();
+        if (SameIgnoringAsciiCase(name.substr(0, 2), language)) return Table(i);
+    }
+    return Invariant();
+}
+
 const Culture& Culture::Current() { return *g_current.get(); }
 void Culture::SetCurrent(const Culture& culture) { g_current = &culture; }
 

@@ -15,6 +15,9 @@ public:
     static const Culture* Find(std::string_view name);
     // As Find, falling back to the invariant culture.
     static const Culture& Get(std::string_view name);
+    // The culture of a POSIX locale by its language ("de_AT.UTF-8" is de-DE, "pt_PT" is pt-BR, "en_GB"
+    // is en-US); the invariant culture for "C", "POSIX" and languages without one of ours.
+    static const Culture& ForLocale(std::string_view locale);
 
     // The process culture used when a text is formatted without one. Invariant until set, and set back
     // to invariant whenever a new engine instance starts.

@@ -381,7 +381,6 @@ void AppendDatePattern(std::string& out, const DateTime& t, std::string_view p, 
         size_t run = 1;
         while (i + run < p.size() && p[i + run] == ch) ++run;
         const int n = static_cast<int>(run);
-        bool consumedRun = true;
         switch (ch) {
         case 'y':
             if (n <= 2) AppendPadded(out, t.year % 100, n);
@@ -417,9 +416,10 @@ void AppendDatePattern(std::string& out, const DateTime& t, std::string_view p, 
             out += n == 1 ? des.substr(0, 1) : des;
             break;
         }
-        case ':': out += c.timeSeparator(); consumedRun = false; break;
-        case '/': out += c.dateSeparator(); consumedRun = false; break;
-        case '%': consumedRun = false; break; // marks a one-letter custom pattern ("%d")
+        // The rest is copied a whole run at a time, so a long run costs its length once.
+        case ':': for (size_t k = 0; k < run; ++k) out += c.timeSeparator(); break;
+        case '/': for (size_t k = 0; k < run; ++k) out += c.dateSeparator(); break;
+        case '%': break; // marks a one-letter custom pattern ("%d")
         case '\'':
         case '"': {
             const size_t end = p.find(ch, i + 1);
@@ -432,9 +432,9 @@ void AppendDatePattern(std::string& out, const DateTime& t, std::string_view p, 
             if (i + 1 < p.size()) out += p[i + 1];
             i += 2;
             continue;
-        default: out += ch; consumedRun = false;
+        default: out.append(run, ch);
         }
-        i += consumedRun ? run : 1;
+        i += run;
     }
 }
 

@@ -7,6 +7,11 @@ namespace {
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Every character a size or colour argument may hold.
+bool IsArgChar(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '#' || c == '"' || c == '+' || c == '-' || c == '.' ||
+           c == '%';
+}
 
 bool ValidColor(std::string_view a) {
     if (a.size() >= 2 && a.front() == '"' && a.back() == '"') a = a.substr(1, a.size() - 2);
@@ -38,19 +43,27 @@ bool ValidSize(std::string_view a) {
 RichTagMatch MatchRichTag(std::string_view text, size_t pos) {
     RichTagMatch m;
     if (pos >= text.size() || text[pos] != '<') return m;
-    const size_t end = text.find('>', pos + 1);
-    if (end == std::string_view::npos) return m;
-    std::string_view body = text.substr(pos + 1, end - pos - 1);
-    const bool closing = !body.empty() && body[0] == '/';
-    if (closing) body.remove_prefix(1);
-    std::string_view name = body, arg;
-    const size_t eq = body.find('=');
-    if (eq != std::string_view::npos) {
-        name = body.substr(0, eq);
-        arg = body.substr(eq + 1);
+    // Scanned by hand rather than searched for the next '>': a text of many '<' must not cost the
+    // rest of the text at each one. No tag name is longer than five letters, and no argument holds a
+    // character outside IsArgChar, so a scan stops within the tag or just past it.
+    const size_t n = text.size();
+    size_t i = pos + 1;
+    const bool closing = i < n && text[i] == '/';
+    if (closing) ++i;
+    const size_t nameStart = i;
+    while (i < n && i - nameStart < 5 && IsLetter(text[i])) ++i;
+    const std::string_view name = text.substr(nameStart, i - nameStart);
+    if (i >= n) return m;
+    const bool hasArg = text[i] == '=';
+    std::string_view arg;
+    if (hasArg) {
+        const size_t argStart = ++i;
+        while (i < n && IsArgChar(text[i])) ++i;
+        arg = text.substr(argStart, i - argStart);
     }
+    if (i >= n || text[i] != '>') return m;
+    const size_t end = i;
     RichTag tag = RichTag::None;
-    const bool hasArg = eq != std::string_view::npos;
     if (name == "b" && !hasArg) tag = RichTag::Bold;
     else if (name == "i" && !hasArg) tag = RichTag::Italic;
     else if (name == "u" && !hasArg) tag = RichTag::Underline;

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "support/EngineFixture.h"
+#include "support/TestHttpServer.h"
 
 namespace jv {
 namespace {
@@ -18,9 +27,12 @@ struct RunResult {
     std::string out;
 };
 
-RunResult RunJorvane(const std::string& args) {
+// Runs a program of the given path with args through the shell; its standard error joins the output
+// when withErrors is set. `env` is put before the program ("env LANG=it_IT.UTF-8").
+RunResult RunProgram(const std::string& program, const std::string& args, bool withErrors,
+                     const std::string& env = "") {
     RunResult r;
-    std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + args + " 2>/dev/null";
+    std::string cmd = env + " " + program + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -28,6 +40,14 @@ RunResult RunJorvane(const std::string& args) {
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+RunResult RunJorvane(const std::string& args, bool withErrors = false) {
+    return RunProgram(std::string(JV_BINARY_DIR) + "/app/jorvane", args, withErrors);
+}
+
+RunResult RunJorvaneWith(const std::string& env, const std::string& args, bool withErrors = false) {
+    return RunProgram(std::string(JV_BINARY_DIR) + "/app/jorvane", args, withErrors, env);
 }
 
 std::string LastLine(const std::string& s) {
@@ -71,6 +91,41 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     ASSERT_FALSE(j.is_discarded()) << r.out;
     EXPECT_TRUE(j["active"].get<bool>());
     EXPECT_FALSE(j["won"].get<bool>());
+}
+
+TEST(Headless, TheRunnerRunsThroughTheCityRoundCornersAndOverRoads) {
+    // Three cities at once: a ten-minute workout at 170 spm, and twenty seconds more.
+    test::TempDir data;
+    const unsigned seeds[] = {1, 2, 3};
+    std::vector<FILE*> runs;
+    for (unsigned seed : seeds) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane --headless --cadence 170 --minutes 10 " +
+                                "--seconds 620 --seed " + std::to_string(seed) + " --data-dir " +
+                                (data.path() / std::to_string(seed)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(seeds[k]);
+        ASSERT_NE(runs[k], nullptr);
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (size_t n = fread(buf.data(), 1, buf.size(), runs[k])) out.append(buf.data(), n);
+        pclose(runs[k]);
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << out;
+        EXPECT_TRUE(j["won"].get<bool>());
+        // The rig really ran what the locomotion commanded, never stood against a wall, and went round
+        // block corners and over roads.
+        const double commanded = j["world_distance_m"].get<double>();
+        EXPECT_GT(commanded, 2500.0);
+        EXPECT_GE(j["moved_m"].get<double>(), 0.95 * commanded);
+        EXPECT_LT(j["stuck_s"].get<double>(), 1.0);
+        EXPECT_GE(j["crossings"].get<int>(), 1);
+        EXPECT_GE(j["corners"].get<int>(), 1);
+        // On a sidewalk or a road, resting on it.
+        const double y = j["rig_position"]["y"].get<double>();
+        EXPECT_TRUE(std::fabs(y - 0.15) < 0.01 || std::fabs(y - 0.10) < 0.01) << y;
+    }
 }
 
 TEST(Headless, PerfAndPickupsReportTheirFigures) {
@@ -150,6 +205,218 @@ TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --date 2025-03-05T25:00").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --date 5.3.2025").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
+}
+
+TEST(Headless, OfflineNewsFallsBackQuietly) {
+    test::TempDir data;
+    RunResult r = RunJorvaneWith("env -u LC_ALL -u LC_MESSAGES LANG=it_IT.UTF-8",
+                                 "--headless --seconds 1 --data-dir " + data.path().string(), true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 0);
+    EXPECT_TRUE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_null());
+    EXPECT_TRUE(j["news_sources"].empty());
+    EXPECT_NE(r.out.find("[Notizie] Paese: IT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+TEST(Headless, NewsFromALocalServer) {
+    test::TestHttpServer server;
+    auto feed = [](const std::string& outlet) {
+        std::string s = "<rss><channel><title>" + outlet + "</title>";
+        for (int k = 0; k < 20; ++k)
+            s += "<item><title>" + outlet + " headline " + std::to_string(k) + "</title><description>Body " +
+                 std::to_string(k) + "</description></item>";
+        return s + "</channel></rss>";
+    };
+    server.Set("/ansa", feed("ANSA"));
+    server.Set("/rai", feed("Rai"));
+    server.Set("/lookup", "ip=127.0.0.1\nloc=IT\n");
+    server.Set("/search", "<rss><channel><title>Search</title><item><title>Tokyo headline here - Asahi</title>"
+                          "<source url=\"x\">Asahi</source></item></channel></rss>");
+    test::TempDir dir;
+    const std::string config = (dir.path() / "feeds.json").string();
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, R"({"country_lookup":"%s","news_search":"%s","feeds":{"IT":["%s","%s"]}})",
+                     server.Url("/lookup").c_str(), server.Url("/search").c_str(), server.Url("/ansa").c_str(),
+                     server.Url("/rai").c_str());
+        std::fclose(f);
+    }
+    RunResult r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + dir.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "IT");
+    EXPECT_EQ(j["news_items"].get<int>(), 16);
+    EXPECT_FALSE(j["news_failed"].get<bool>());
+    EXPECT_TRUE(j["news_last_update"].is_string());
+    EXPECT_EQ(j["news_last_update"].get<std::string>().size(), 5u); // "HH:mm"
+    ASSERT_EQ(j["news_sources"].size(), 16u);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(j["news_sources"][i], i % 2 ? "RaiNews" : "ANSA") << i;
+
+    // Japan reads the news search, its items naming their own sources.
+    server.Set("/lookup", "loc=JP\n");
+    test::TempDir data2;
+    r = RunJorvane("--headless --seconds 1 --news-config " + config + " --data-dir " + data2.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["news_country"], "JP");
+    EXPECT_EQ(j["news_items"].get<int>(), 1);
+    EXPECT_EQ(j["news_sources"], nlohmann::json::array({"Asahi"}));
+}
+
+TEST(Headless, TipsDrawnOnceTheSceneHasStarted) {
+    test::TempDir data;
+    const std::string args = "--headless --seconds 0.5 --tips 3 --data-dir " + data.path().string();
+    const std::string english = "env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8";
+    RunResult r = RunJorvaneWith(english, args, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[Consigli] Caricati 400 consigli (en)"), std::string::npos) << r.out;
+    auto first = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(first.is_discarded()) << r.out;
+    EXPECT_EQ(first["tips_count"].get<int>(), 400);
+    EXPECT_EQ(first["tips_language"], "en");
+    EXPECT_EQ(first["tips_cursor"].get<int>(), 3);
+    ASSERT_EQ(first["tips_drawn"].size(), 3u);
+    for (const auto& t : first["tips_drawn"]) {
+        EXPECT_FALSE(t["text"].get<std::string>().empty());
+        EXPECT_EQ(t["colour"].get<std::string>().size(), 7u);
+        EXPECT_FALSE(t["label"].get<std::string>().empty());
+    }
+
+    // The same command again shows the next three.
+    r = RunJorvaneWith(english, args);
+    auto second = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(second.is_discarded()) << r.out;
+    EXPECT_EQ(second["tips_cursor"].get<int>(), 6);
+    EXPECT_NE(second["tips_drawn"][0]["text"], first["tips_drawn"][0]["text"]);
+
+    // German starts from its own cursor, in the same order of lines.
+    const auto prefsPath = data.path() / "prefs.json";
+    std::ifstream in(prefsPath);
+    nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+    in.close();
+    ASSERT_TRUE(prefs.is_object());
+    prefs["HLM_LANG_OVERRIDE"] = {{"i", 4}};
+    std::ofstream(prefsPath) << prefs.dump();
+    r = RunJorvaneWith(english, args);
+    auto german = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(german.is_discarded()) << r.out;
+    EXPECT_EQ(german["tips_language"], "de");
+    EXPECT_EQ(german["tips_cursor"].get<int>(), 3);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(german["tips_drawn"][i]["category"], first["tips_drawn"][i]["category"]) << i;
+}
+
+// Values that cannot run as asked are refused before anything starts, naming the option; the edges
+// of what can run still do.
+TEST(Headless, OptionValuesAreCheckedAgainstWhatCanRun) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::vector<std::string> said;  // texts the output holds
+    };
+    const Case cases[] = {
+        {"--headless --seconds 2e17" + dir, 2, {"--seconds", "86400"}},
+        {"--headless --seconds 0.5 --minutes 1e38" + dir, 2, {"--minutes", "1440"}},
+        {"--headless --seconds 0.5 --data-dir ''", 2, {"--data-dir"}},
+        {"--headless --seconds 0.5 --cadence 10" + dir, 2, {"--cadence", "30", "220"}},
+        {"--headless --seconds 0.5 --cadence 221" + dir, 2, {"--cadence"}},
+        {"--seconds 0.5 --screenshot shot.bmp" + dir, 2, {"--screenshot", ".png"}},
+        {"--seconds 0.5 --screenshot " + (data.path() / "missing" / "shot.png").string() + dir, 2,
+         {"--screenshot", "missing"}},
+        {"--headless --seconds 0.5 --scene Nowhere" + dir, 2, {"--scene", "Nowhere", "City"}},
+        {"--help", 0, {"--headless", "--seconds", "--cadence", "--minutes", "--seed", "--data-dir", "--scene",
+                       "--screenshot", "default"}},
+        {"-h", 0, {"--data-dir", "default"}},
+        {"--headless --seconds 0 --cadence 220 --minutes 1440" + dir, 0, {"\"frames\":0"}},
+        {"--headless --seconds 0.5 --cadence 0 --scene City" + dir, 0, {"\"scene\":\"City\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunJorvane(c.args, true);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        for (const std::string& text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+    // Help is the program's answer, on standard output; errors are not.
+    EXPECT_NE(RunJorvane("--help").out.find("--minutes"), std::string::npos);
+    EXPECT_EQ(RunJorvane("--headless --cadence 10").out, "");
+}
+
+// A stop asked for by a signal finishes the frame, reports, saves and exits 128 + the signal.
+TEST(Headless, ASignalStopsTheRunWithItsReport) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        test::TempDir data;
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string bin = std::string(JV_BINARY_DIR) + "/app/jorvane";
+        const std::string dir = data.path().string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execl(bin.c_str(), bin.c_str(), "--headless", "--seconds", "3600", "--cadence", "160", "--minutes", "30",
+                    "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Wait until the game has saved its first preferences, so it is surely running.
+        for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
+        ::usleep(1000000);  // and past the 1.5 s of game time before the workout starts
+        ::kill(pid, sig);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        const auto j = nlohmann::json::parse(LastLine(text), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << text;
+        EXPECT_LT(j["frames"].get<int>(), 3600 * 72);
+        EXPECT_TRUE(j["active"].get<bool>());
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "the JSON line alone on standard output";
+    }
+}
+
+// `cmake --install` gives a copy that runs on its own resources.
+TEST(Headless, TheInstalledGameRuns) {
+    test::TempDir prefix;
+    const std::string install = "cmake --install " + std::string(JV_BINARY_DIR) + " --prefix " +
+                                prefix.path().string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix.path() / "share" / "jorvane" / "resources" / ".jorvane-resources"));
+    test::TempDir data;
+    const RunResult r = RunProgram((prefix.path() / "bin" / "jorvane").string(),
+                                   "--headless --seconds 0.5 --data-dir " + data.path().string(), true);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("resources non trovata"), std::string::npos) << r.out;
+    EXPECT_FALSE(nlohmann::json::parse(LastLine(r.out), nullptr, false).is_discarded()) << r.out;
+}
+
+// A data folder the game cannot write in: said once, at start, and the run goes on.
+TEST(Headless, AnUnwritableDataFolderIsSaidOnce) {
+    test::TempDir data;
+    std::ofstream(data.path() / "blocker") << "a file where a folder should be";
+    const RunResult r =
+        RunJorvane("--headless --seconds 1 --data-dir " + (data.path() / "blocker" / "data").string(), true);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    size_t warnings = 0;
+    for (size_t at = r.out.find("WARNING"); at != std::string::npos; at = r.out.find("WARNING", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 1u) << r.out;
+    EXPECT_NE(r.out.find("non salverà nulla"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -234,6 +234,22 @@ TEST_F(CoachFxTest, TheSameWhistleNeverPlaysTwiceInARow) {
     EXPECT_EQ(Fx::PickWhistle(nullptr, last), nullptr);
 }
 
+TEST_F(CoachFxTest, AStoredVolumeAboveFullPlaysNoLouderThanFull) {
+    Prefs::SetInt(QuestAudioManager::PREF_KEY_BALANCED, 1);
+    Prefs::SetFloat(QuestAudioManager::PREF_KEY_SFX, 50.0f);
+    EXPECT_EQ(QuestAudioManager::SfxVolume(), 50.0f); // kept as read
+    Fx::Init();
+    voices->clear();
+    Fx::Play(source, Fx::Kind::Sprint, true);
+    ASSERT_EQ(voices->size(), 1u);
+    EXPECT_FLOAT_EQ((*voices)[0].gain, 0.72f); // the whistle's own level at full volume
+    // Whatever a caller multiplies in, the level handed to the device stops at full volume.
+    voices->clear();
+    source->PlayOneShot(Fx::ChimeClip(), 50.0f);
+    ASSERT_EQ(voices->size(), 1u);
+    EXPECT_FLOAT_EQ((*voices)[0].gain, 1.0f);
+}
+
 TEST_F(CoachFxTest, EachKindPlaysAtItsLevelAndDucksWhenItShould) {
     AddVoices({"it/Female/a.wav"}, 8820); // 0.2 s
     Prefs::SetInt(Loc::kOverrideKey, 0);

@@ -77,7 +77,7 @@ TEST_F(HeadsetSettings, ApplyOnlyOnAndroidWithTheDisplayAndItsFailures) {
             EXPECT_EQ(log.entries()[0].level, LogLevel::Warning);
             EXPECT_EQ(log.entries()[0].text, std::string(kNotApplied) + c.warning);
         }
-        if (!*c.info && !*c.warning) EXPECT_TRUE(log.entries().empty());
+        if (!*c.info && !*c.warning) { EXPECT_TRUE(log.entries().empty()); }
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(LocTest, DecidedOnceAndLogged) {
     Prefs::SetInt(Loc::kOverrideKey, 0);
     Device::SetSystemLanguageForTests("French");
     EXPECT_EQ(Loc::Current(), Loc::Lang::DE);
-    EXPECT_EQ(Loc::T("SALVATA"), "GESICHERT");
+    EXPECT_EQ(Loc::T("SALVATA"), "GESPEICHERT");
     EXPECT_EQ(log.Count(LogLevel::Info), 1u);
 }
 
@@ -92,6 +92,39 @@ TEST_F(LocTest, SystemLanguageFromTheLocale) {
     Device::SetSystemLanguageForTests("German");
     EXPECT_EQ(Device::SystemLanguage(), "German");
     if (old) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+}
+
+// The environment as GNU programs read it: LANGUAGE's first entry names the language unless the locale
+// is C; numbers follow LC_ALL, LC_NUMERIC, then LANG.
+TEST_F(LocTest, SystemLanguageAndNumbersFromTheEnvironment) {
+    const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG", "LANGUAGE"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* v : vars) saved.push_back(std::getenv(v) ? std::optional<std::string>(std::getenv(v)) : std::nullopt);
+    struct Case {
+        const char *lcAll, *lcMessages, *lcNumeric, *lang, *language;
+        const char* language_;   // Device::SystemLanguage
+        const char* numbers;     // the culture numbers are written in
+    };
+    const Case cases[] = {
+        {"", "", "", "it_IT.UTF-8", "", "Italian", "it-IT"},
+        {"", "", "", "it_IT.UTF-8", "fr:de", "French", "it-IT"},
+        {"", "", "", "C", "fr", "Unknown", ""},
+        {"", "", "", "", "fr", "Unknown", ""},
+        {"", "", "de_AT.UTF-8", "en_GB.UTF-8", "", "English", "de-DE"},
+        {"pt_PT.UTF-8", "", "de_DE.UTF-8", "en_US.UTF-8", "", "Portuguese", "pt-BR"},
+        {"", "es_ES.UTF-8", "", "nl_NL.UTF-8", "", "Spanish", ""},
+    };
+    Device::SetSystemLanguageForTests("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lcAll << "|" << c.lcMessages << "|" << c.lcNumeric << "|" << c.lang << "|"
+                                        << c.language);
+        const char* values[] = {c.lcAll, c.lcMessages, c.lcNumeric, c.lang, c.language};
+        for (size_t i = 0; i < std::size(vars); ++i) setenv(vars[i], values[i], 1);
+        EXPECT_EQ(Device::SystemLanguage(), c.language_);
+        EXPECT_EQ(Culture::ForLocale(Device::SystemNumberLocale()).name(), c.numbers);
+    }
+    for (size_t i = 0; i < std::size(vars); ++i)
+        saved[i] ? setenv(vars[i], saved[i]->c_str(), 1) : unsetenv(vars[i]);
 }
 
 TEST_F(LocTest, ItalianIsReturnedAsWritten) {
@@ -152,8 +185,11 @@ TEST(LocTable, EveryRowTranslatesLikeItsSource) {
     const LocTable::Map& m = LocTable::Entries();
     EXPECT_EQ(m.size(), 48u);
     for (const auto& [italian, row] : m)
-        for (size_t i = 0; i < row.size(); ++i)
-            test::ExpectLikeSource(italian, row[i], std::string(italian) + " [" + std::string(Loc::CodeOf(int(i) + 1)) + "]");
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string where = std::string(italian) + " [" + std::string(Loc::CodeOf(int(i) + 1)) + "]";
+            test::ExpectLikeSource(italian, row[i], where);
+            if (i + 1 == static_cast<size_t>(Loc::Lang::FR)) test::ExpectFrenchSpacing(row[i], where);
+        }
 }
 
 } // namespace

@@ -68,4 +68,21 @@ inline void ExpectLikeSource(std::string_view source, std::string_view text, con
         EXPECT_EQ(Count(text, sym), Count(source, sym)) << sym << " in " << text;
 }
 
+// French sets "!", "?", ";" and a ":" that ends a word apart with a no-break space (not in "6:00" or
+// inside a placeholder such as "{0:F1}"), so that the mark never starts a line of its own.
+inline void ExpectFrenchSpacing(std::string_view text, const std::string& where) {
+    constexpr std::string_view kNoBreak = "\u00A0";
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') ++depth;
+        if (c == '}' && depth > 0) --depth;
+        if (depth > 0 || i == 0 || (c != '!' && c != '?' && c != ';' && c != ':')) continue;
+        const char before = text[i - 1];
+        if (before == '!' || before == '?' || before == '.') continue;
+        if (c == ':' && i + 1 < text.size() && text[i + 1] != ' ') continue;
+        EXPECT_TRUE(text.substr(0, i).ends_with(kNoBreak)) << where << ": no no-break space before '" << c << "' in " << text;
+    }
+}
+
 } // namespace jv::test

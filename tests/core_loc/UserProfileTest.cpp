@@ -3,10 +3,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Loc.h"
 #include "core/UserProfile.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
 #include "platform/time/Clock.h"
@@ -91,6 +96,61 @@ TEST_F(UserProfileTest, MissingKeysKeepTheirDefaults) {
     ExpectProfile(UserProfile::Current(), "Mara", 175, 75.0f, 41, FitnessLevel::AttivitaFrequente);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "[UserProfile]"));
     EXPECT_EQ(ReadFile(), R"({"runnerName":"Mara","age":41})");
+}
+
+// Stored values the game did not write itself: each is read as well as it can be, warned about, and
+// nothing the runner had is overwritten.
+TEST_F(UserProfileTest, HostileStoredValuesFallBackAndAreKept) {
+    struct Case {
+        const char* what;
+        const char* file;  // user_profile.json's text; empty: none; null: a FIFO of that name
+        float prefsWeight;
+        int height, age;
+        float weight;
+        const char* warning;
+        bool keptAside;  // the next save keeps the old file as user_profile.json.corrupt
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"NaN weight in the file", R"({"runnerName":"Mara","heightCm":180,"weightKg":"NaN","age":40})", 80.0f, 180, 40,
+         75.0f, "senza le chiavi: weightKg", false},
+        {"infinite height in the file", R"({"runnerName":"Mara","heightCm":"Infinity","weightKg":60,"age":40})", 80.0f,
+         175, 40, 60.0f, "senza le chiavi: heightCm", false},
+        {"negative infinite age in the file", R"({"runnerName":"Mara","heightCm":180,"weightKg":60,"age":"-Infinity"})",
+         80.0f, 180, 30, 60.0f, "senza le chiavi: age", false},
+        {"NaN weight in the preferences", "", nan, 175, 30, 75.0f, "HLM_USER_WEIGHT", false},
+        {"an unreadable file", R"({"runnerName":"Mara",)", 80.0f, 175, 30, 80.0f, "Errore lettura", true},
+        {"a FIFO in the file's place", nullptr, 80.0f, 175, 30, 80.0f, "not a regular file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(File());
+        std::filesystem::remove(File().string() + ".corrupt");
+        Prefs::DeleteAll();
+        Prefs::SetFloat(UserProfile::kKeyWeight, c.prefsWeight);
+        if (!c.file) ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+        else if (*c.file) WriteFile(c.file);
+        ::alarm(20);  // a FIFO opened for reading would wait here for a writer
+        LogCapture log;
+        const UserProfile p = UserProfile::Load();
+        ::alarm(0);
+        EXPECT_EQ(p.heightCm, c.height);
+        EXPECT_EQ(p.age, c.age);
+        EXPECT_FLOAT_EQ(p.weightKg, c.weight);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, c.warning));
+        const float calories = p.ComputeCaloriesPerSecond(10.0f, 160.0f, 150.0f, *std::make_unique<float>());
+        EXPECT_TRUE(std::isfinite(calories));
+
+        UserProfile changed = p;
+        changed.runnerName = "Nina";
+        changed.Save();
+        EXPECT_EQ(std::filesystem::exists(File().string() + ".corrupt"), c.keptAside);
+        if (c.keptAside && c.file) {
+            EXPECT_EQ(ReadFileBytes(File().string() + ".corrupt").value_or(""), c.file);
+        }
+        Restart();
+        EXPECT_EQ(UserProfile::Load().runnerName, "Nina");
+    }
 }
 
 TEST_F(UserProfileTest, SaveWritesBothPlacesAndReloads) {

@@ -159,6 +159,38 @@ TEST_F(Gait, GlanceAwareHeading) {
     EXPECT_LT(Vector3::Angle(gait->runHeading(), Vector3::left()), 0.01f);
 }
 
+TEST_F(Gait, HeadingStaysFlatWhenTheRunnerLooksStraightBack) {
+    // Running along a world axis, the runner turns to look exactly the other way: the heading turns about
+    // the vertical, and the rig keeps running at its speed all through the turn.
+    const struct {
+        float from, to;
+    } turns[] = {{90.0f, 270.0f}, {270.0f, 90.0f}, {0.0f, 180.0f}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.from);
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        MakeRig();
+        head->SetLocalRotation(Quaternion::Euler(0.0f, t.from, 0.0f));
+        Warm();
+        Steps(20, 18);
+        ASSERT_GT(gait->GetSpeed(), 4.0f);
+        head->SetLocalRotation(Quaternion::Euler(0.0f, t.to, 0.0f));
+        const float dt = Time::fixedDeltaTime();
+        float slowest = 1.0f, tilt = 0.0f;
+        for (int i = 0; i < 54; ++i) {
+            const Vector3 before = rig->transform()->position();
+            StepAt(kEye + (i % 18 == 0 ? 0.01f : 0.0f));
+            Vector3 moved = rig->transform()->position() - before;
+            moved.y = 0.0f;
+            slowest = std::min(slowest, moved.magnitude() / (gait->GetSpeed() * dt));
+            tilt = std::max(tilt, std::fabs(gait->runHeading().y));
+        }
+        EXPECT_LT(tilt, 1e-4f);
+        EXPECT_GT(slowest, 0.95f);
+        EXPECT_LT(Vector3::Angle(gait->runHeading(), Quaternion::Euler(0.0f, t.to, 0.0f) * Vector3::forward()), 45.0f);
+    }
+}
+
 TEST_F(Gait, CapsuleFollowsTheHeadAndStopsAtAWallWhileTheDistanceCounts) {
     GameObject* wall = GameObject::Create("Bldg_001");
     wall->AddComponent<BoxCollider>()->SetSize({10.0f, 4.0f, 1.0f});
@@ -248,6 +280,23 @@ TEST_F(Gait, SlowStepsAndMissingParts) {
     EXPECT_EQ(gait->GetTotalSteps(), 0);
     EXPECT_EQ(gait->GetSpeed(), 0.0f);
     EXPECT_NEAR(rig->transform()->position().z, 0.0f, 1e-4f);
+
+    // The head goes away during a run: its speed stays as it was, but the rig stops where it is.
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    MakeRig();
+    Warm();
+    Steps(20, 18);
+    const float speed = gait->GetSpeed();
+    ASSERT_GT(speed, 4.0f);
+    Object::DestroyImmediate(head->gameObject());
+    engine->Step(Time::fixedDeltaTime());
+    const Vector3 stopped = rig->transform()->position();
+    const float distance = gait->GetDistance();
+    Seconds(1.0f, 50.0f);
+    EXPECT_EQ(gait->GetSpeed(), speed);
+    EXPECT_LT(Vector3::Distance(rig->transform()->position(), stopped), 1e-4f);
+    EXPECT_EQ(gait->GetDistance(), distance);
 }
 
 TEST_F(Gait, FixedStepMotionWhenNotSmooth) {
@@ -281,6 +330,15 @@ TEST_F(Gait, PathModeAdvancesBySpeedWhateverTheFrameRate) {
         EXPECT_NEAR(runner->distance(), 12.0f, 0.06f);
         EXPECT_NEAR(rig->transform()->position().z, 12.0f, 0.06f);
         EXPECT_NEAR(rig->transform()->position().x, 0.0f, 0.01f);
+
+        // Switched off behind a menu, the locomotion keeps its speed but moves nothing along the path.
+        gait->SetEnabled(false);
+        Seconds(1.0f, fps);
+        EXPECT_NEAR(runner->distance(), 12.0f, 0.06f);
+        EXPECT_EQ(gait->GetSpeed(), 2.0f);
+        gait->SetEnabled(true);
+        Seconds(0.5f, fps);
+        EXPECT_NEAR(runner->distance(), 13.0f, 0.06f);
     }
 }
 

@@ -121,6 +121,27 @@ TEST_F(Workout, TimedAndFreeWorkoutsRaiseTheirEventsInOrder) {
     EXPECT_EQ(gm->InitialWorkoutMinutes(), 0.05f);
 }
 
+TEST_F(Workout, TheClockEndsWithinAFrameOfTheWorkoutAtEveryFrameRate) {
+    QuestGameManager* gm = MakeManager();
+    for (float fps : {60.0f, 72.0f, 90.0f, 120.0f, 144.0f}) {
+        SCOPED_TRACE(fps);
+        const float dt = 1.0f / fps;
+        // A whole hour: it ends within one frame of its length, on the frame the clock runs out.
+        gm->StartGame(60.0f);
+        long frames = 0;
+        while (gm->IsGameActive() && frames < 4000L * 144L) {
+            engine->Step(dt);
+            ++frames;
+        }
+        EXPECT_NEAR(static_cast<double>(frames) * dt, 3600.0, dt);
+        // The free run's day counts down as truly: after ten minutes a day less ten minutes is left.
+        gm->StartFreeRun();
+        const long tenMinutes = static_cast<long>(600.0f * fps + 0.5f);
+        for (long i = 0; i < tenMinutes; ++i) engine->Step(dt);
+        EXPECT_NEAR(gm->CurrentTimeRemaining(), 86400.0 - static_cast<double>(tenMinutes) * dt, dt);
+    }
+}
+
 TEST_F(Workout, AutomaticStartOnlyWhenTheMenuDoesNotWait) {
     RunScreens::Waiting = false;
     QuestGameManager* gm = MakeManager();

@@ -3,6 +3,8 @@
 
 #include "RunFixture.h"
 #include "core/PlayerRunSimulator.h"
+#include "platform/ui/Outline.h"
+#include "platform/ui/Text.h"
 #include "core/RunEstimator.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -85,6 +87,34 @@ TEST_F(Simulator, KeysAndRamps) {
     EXPECT_EQ(sim->cadence(), 160.0f);
     EXPECT_NE(sim->controlsLine().find("Spazio auto (ON)"), std::string::npos);
     EXPECT_EQ(sim->figuresLine().rfind("cadenza 160 spm   velocita' reale ", 0), 0u);
+    // A host's cadence replaces the jog cadence of the automatic run.
+    sim->SetAutoRun(true, 175.0f);
+    Seconds(1.0f, 50.0f);
+    EXPECT_EQ(sim->cadence(), 175.0f);
+    InputFeed::Tap(Key::Space);
+    Seconds(2.0f, 50.0f);
+    EXPECT_FALSE(sim->autoRun());
+    EXPECT_LE(sim->cadence(), 30.0f);
+}
+
+// White 14 px labels over the pale sidewalk read at 2:1; each carries a dark outline.
+TEST_F(Simulator, OverlayLabelsAreOutlined) {
+    MakeSimulator();
+    engine->Step(0.02f);
+    GameObject* overlay = GameObject::Find("SimulatorOverlay");
+    ASSERT_NE(overlay, nullptr);
+    int labels = 0;
+    std::vector<Text*> texts;
+    overlay->GetComponentsInChildren(texts);
+    for (Text* t : texts) {
+        ++labels;
+        const Outline* edge = t->gameObject()->GetComponent<Outline>();
+        ASSERT_NE(edge, nullptr) << t->gameObject()->name();
+        const Color c = edge->effectColor();
+        EXPECT_LT(c.r + c.g + c.b, 0.3f);
+        EXPECT_GT(c.a, 0.7f);
+    }
+    EXPECT_EQ(labels, 2);
 }
 
 TEST_F(Simulator, TurnsAndLooks) {
@@ -130,7 +160,7 @@ TEST_F(Simulator, BobIsOneConfirmedStepPerPeriodAtEveryCadence) {
         EXPECT_NEAR(static_cast<float>(gait->GetTotalSteps() - s0), periods, 1.01f);
         EXPECT_EQ(probe->unconfirmed, 0); // each step's fall came within its window
         EXPECT_NEAR(gait->GetCadenceSPM(), spm, 12.0f);
-        if (spm >= 125.0f) EXPECT_TRUE(gait->IsMoving()); // falls less than 0.5 s apart
+        if (spm >= 125.0f) { EXPECT_TRUE(gait->IsMoving()); } // falls less than 0.5 s apart
     }
 }
 

@@ -107,5 +107,24 @@ TEST_F(DesktopTest, HumanoidsAreDrawnAndMove) {
     }
 }
 
+// The window's run takes the workout and the cadence from the command line as the headless one does.
+TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
+    const std::filesystem::path out = dataDir.path() / "city.txt";
+    const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a " +
+                            std::string(JV_BINARY_DIR) + "/app/jorvane --seconds 3 --cadence 170 --minutes 1" +
+                            " --data-dir " + dataDir.path().string() + " > " + out.string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream log(out);
+    const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_NE(output.find("[Host] workout of 1 min started"), std::string::npos) << output;
+    EXPECT_NE(output.find("[Desktop] automatic run at 170 spm"), std::string::npos) << output;
+    // Whatever the sound libraries print on a machine with or without a card reaches the log as one line.
+    EXPECT_EQ(output.find("ALSA lib"), std::string::npos) << output;
+    size_t audio = 0;
+    for (size_t at = output.find("[Audio]"); at != std::string::npos; at = output.find("[Audio]", at + 1)) ++audio;
+    EXPECT_LE(audio, 1u) << output;
+}
+
 } // namespace
 } // namespace jv

@@ -58,8 +58,9 @@ TEST_F(AudioFiles, FilesLoadWithTheirLength) {
             EXPECT_EQ(clip->channels(), c.channels);
             EXPECT_EQ(clip->frequency(), 44100);
             EXPECT_EQ(clip->streamed(), stream);
-            if (c.exactFrames)
+            if (c.exactFrames) {
                 EXPECT_EQ(clip->samples(), static_cast<int>(c.seconds * 44100.0f)) << c.file;
+            }
             EXPECT_NEAR(clip->length(), c.seconds, 0.06f) << c.file;
         }
     }

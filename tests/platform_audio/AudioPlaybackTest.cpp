@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "platform/audio/AudioMixerGroup.h"
 #include "tests/platform_audio/AudioTestSupport.h"
 
@@ -46,6 +48,32 @@ TEST_F(Playback, VolumeGroupsAndListenerVolumeScaleTheLevel) {
             << c.volume << " " << c.listener << " " << c.group << " " << c.parent << " " << c.mute;
     }
     EXPECT_TRUE(s->isPlaying()); // muted sources keep running
+}
+
+// A stored volume is kept as read and may be anything; the levels reaching the device never rise
+// above full volume, whether the excess comes through a source or straight to the backend.
+TEST_F(Playback, NoLevelRisesAboveFullVolume) {
+    AudioClip* clip = Tone(440.0f);
+    AudioSource* s = MakeSource(clip);
+    s->PlayOneShot(clip, 50.0f);
+    EXPECT_NEAR(SineLevel(Listen(0.3f)), 0.5f, 0.01f);
+    s->Stop();
+    Listen(0.05f);
+
+    AudioVoiceStart start;
+    start.buffer = clip->deviceBuffer;
+    start.frames = clip->samples();
+    start.loop = true;
+    AudioVoiceMix mix;
+    mix.gain = 16.0f;
+    const AudioVoiceId id = loopback->StartVoice(std::move(start), mix);
+    ASSERT_NE(id, 0u);
+    EXPECT_NEAR(SineLevel(Listen(0.3f)), 0.5f, 0.01f);
+    mix.gain = std::numeric_limits<float>::quiet_NaN();
+    loopback->SetVoiceMix(id, mix);
+    Listen(0.04f);
+    EXPECT_NEAR(SineLevel(Listen(0.3f, 0, 0.0f)), 0.0f, 0.01f);
+    loopback->StopVoice(id);
 }
 
 TEST_F(Playback, DistanceRollOffFollowsTheCurve) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/physics/MeshCollider.h"
 #include "StreetFixture.h"
 
@@ -8,11 +10,11 @@ namespace {
 
 using CharacterControllerTest = StreetTest;
 
-// The capsule rests on a surface within its skin width (touching it at most).
+// The capsule rests on a surface within its contact offset.
 void ExpectRestingOn(const CharacterController* cc, float surfaceY) {
     float gap = cc->transform()->position().y - surfaceY;
     EXPECT_GE(gap, -1e-3f);
-    EXPECT_LE(gap, cc->skinWidth() + 0.011f);
+    EXPECT_LE(gap, CharacterController::kContactOffset + 1e-3f);
 }
 
 TEST_F(CharacterControllerTest, WalksAlongAWallWithoutEnteringIt) {
@@ -85,6 +87,21 @@ TEST_F(CharacterControllerTest, IgnoredPairsAndLayersLetTheCapsulePass) {
         Walk(cc, {3, 0, 0}, 72);
         EXPECT_GT(Feet(cc).x, 2.5f); // inside building A
         Physics::IgnoreLayerCollision(kPlayer, kBuildings, false);
+        Object::DestroyImmediate(cc->gameObject());
+    }
+}
+
+TEST_F(CharacterControllerTest, ASqueezedCapsuleMovesOutOfWhatItOverlapsButNotDeeperIn) {
+    // Two posts 0.5 m apart hold a 0.7 m capsule: the pushes out of them cancel, so it stays in both.
+    Box("Post_W", {-0.6f, 1.0f, -5.0f}, {0.7f, 2.0f, 0.2f});
+    Box("Post_E", {0.6f, 1.0f, -5.0f}, {0.7f, 2.0f, 0.2f});
+    for (float dx : {1.0f, -1.0f}) {
+        SCOPED_TRACE(dx);
+        CharacterController* cc = Runner({0, 0, -5});
+        cc->Move({dx, 0, 0});
+        EXPECT_LT(std::fabs(Feet(cc).x), 0.1f); // not through the post
+        cc->Move({0, 0, 1});                    // out along the posts' faces
+        EXPECT_NEAR(Feet(cc).z, -4.0f, 0.01f);
         Object::DestroyImmediate(cc->gameObject());
     }
 }

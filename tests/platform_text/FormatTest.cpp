@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <cstdint>
 #include <limits>
 
 #include "platform/scene/Statics.h"
 #include "platform/text/Format.h"
+#include "platform/text/RichText.h"
 #include "platform/text/Log.h"
 
 namespace jv {
@@ -173,6 +177,42 @@ TEST(Format, DatePatterns) {
     EXPECT_EQ(ToString(t, "G", inv), "03/07/2026 09:05:04");
     EXPECT_EQ(ToString(t, "ss.FFF", inv), "04.042");
     EXPECT_EQ(ToString(DateTime{2026, 3, 7, 9, 5, 4, 0}, "ss.FFF", inv), "04");
+}
+
+// Texts of one character repeated cost each character once: a date pattern of many '0's and rich text
+// of many '<' were quadratic.
+TEST(Format, LongRepeatedTextsTakeLinearTime) {
+    const size_t n = 200000;
+    const size_t m = 2000000;  // searching ahead is fast per byte, so rich text needs longer texts to show it
+    // Milliseconds each in an optimised build, minutes each when quadratic; unoptimised builds are slower.
+#ifdef NDEBUG
+    constexpr double kBound = 2.0;
+#else
+    constexpr double kBound = 10.0;
+#endif
+    const DateTime t{2026, 3, 7, 9, 5, 4, 21};
+    struct Case {
+        const char* what;
+        std::function<std::string()> run;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"date pattern of zeros", [&] { return Format(Culture::Invariant(), "{0:" + std::string(n, '0') + "}", t); },
+         std::string(n, '0')},
+        {"date pattern of separators", [&] { return Format(Culture::Invariant(), "{0:" + std::string(n, ':') + "}", t); },
+         std::string(n, ':')},
+        {"rich text of '<'", [&] { return StripRichText(std::string(m, '<') + "<b>x"); }, std::string(m, '<') + "x"},
+        {"rich text of open tags", [&] { return StripRichText(std::string(m / 2, '<') + std::string(m / 2, 'b')); },
+         std::string(m / 2, '<') + std::string(m / 2, 'b')},
+        {"balance of '<'", [&] { return std::string(RichTextBalanced(std::string(m, '<') + ">") ? "yes" : "no"); },
+         "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.run(), c.expected);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kBound);
+    }
 }
 
 } // namespace

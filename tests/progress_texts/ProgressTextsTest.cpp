@@ -25,6 +25,7 @@ TEST(ProgressTextsTable, EveryKeyHasSixTextsLikeTheEnglish) {
         for (size_t i = 0; i < texts.size(); ++i) {
             test::ExpectLikeSource(texts[1], texts[i], std::string(key) + " [" + std::string(Loc::CodeOf(int(i))) + "]");
             EXPECT_TRUE(test::Tags(texts[i]).empty()) << key << ": callers add the markup";
+            if (i == static_cast<size_t>(Loc::Lang::FR)) test::ExpectFrenchSpacing(texts[i], std::string(key) + " [fr]");
         }
 }
 

@@ -1,0 +1,20 @@
+# Writes OUT, a C++ source defining TipsEmbedded::Get, from the tips files resources/Tips/tips_<code>.txt.
+# The built-in texts carry CRLF line ends, whatever the files in the tree use.
+# Run as: cmake -DSRC=<resources/Tips> -DOUT=<file.cpp> -P EmbedTips.cmake
+set(codes it en es fr de pt)
+set(body "// Generated from resources/Tips by cmake/EmbedTips.cmake. Do not edit.\n#include \"wrist/TipsLibrary.h\"\n\nnamespace jv {\nnamespace {\n")
+foreach(code ${codes})
+  file(READ "${SRC}/tips_${code}.txt" raw HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${raw}")
+  string(REPLACE "0x0d,0x0a," "0x0a," bytes "${bytes}")
+  string(REPLACE "0x0a," "0x0d,0x0a," bytes "${bytes}")
+  string(APPEND body "const unsigned char k_${code}[] = {${bytes}0x00};\n")
+endforeach()
+string(APPEND body "} // namespace\n\nconst char* TipsEmbedded::Get(std::string_view code) {\n")
+foreach(code ${codes})
+  string(APPEND body "    if (code == \"${code}\") return reinterpret_cast<const char*>(k_${code});\n")
+endforeach()
+string(APPEND body "    return nullptr;\n}\n\n} // namespace jv\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
