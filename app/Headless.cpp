@@ -113,6 +113,15 @@ nlohmann::json ProgressReport() {
     return p;
 }
 
+// The medals: all earned, this run's in order, the two newest first.
+nlohmann::json MedalReport() {
+    const std::vector<std::string>& all = RunProgress::D().medals;
+    nlohmann::json newest = nlohmann::json::array();
+    for (size_t i = all.size(); i-- > 0 && newest.size() < 2;) newest.push_back(all[i]);
+    return {{"count", RunProgress::MedalCount()}, {"total", RunProgress::MedalTotal()},
+            {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -266,6 +275,8 @@ int RunHeadless(const Options& o) {
         out["lives"] = gm ? gm->lives() : 0;
     }
     out["progress"] = ProgressReport();
+    out["medals"] = MedalReport();
+    out["ghost_wins"] = RunProgress::D().ghostWins;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

@@ -399,6 +399,58 @@ void RunProgress::Tick(const Live& live, Voice* say, const Culture& c) {
 
 void RunProgress::GiveReward(Voice*, int) {}
 
-void RunProgress::CheckMedals(const Live&, Voice*) {}
+const std::array<RunProgress::Medal, 25>& RunProgress::Medals() {
+    using L = const Live&;
+    using R = const Data&;
+    static const std::array<Medal, 25> medals = {{
+        {"m_first_run", [](L l, R) { return l.projRuns >= 1; }},
+        {"m_run_3", [](L l, R) { return l.km >= 3.0f; }},
+        {"m_run_5", [](L l, R) { return l.km >= 5.0f; }},
+        {"m_run_10", [](L l, R) { return l.km >= 10.0f; }},
+        {"m_run_21", [](L l, R) { return l.km >= 21.1f; }},
+        {"m_time_30", [](L l, R) { return l.movingMin >= 30.0f; }},
+        {"m_time_60", [](L l, R) { return l.movingMin >= 60.0f; }},
+        {"m_speed_10", [](L l, R) { return l.km >= 2.0f && l.avgKmh >= 10.0f; }},
+        {"m_total_10", [](L l, R) { return l.projTotalKm >= 10.0f; }},
+        {"m_total_42", [](L l, R) { return l.projTotalKm >= 42.2f; }},
+        {"m_total_100", [](L l, R) { return l.projTotalKm >= 100.0f; }},
+        {"m_total_250", [](L l, R) { return l.projTotalKm >= 250.0f; }},
+        {"m_total_500", [](L l, R) { return l.projTotalKm >= 500.0f; }},
+        {"m_streak_3", [](L l, R) { return l.projStreak >= 3; }},
+        {"m_streak_7", [](L l, R) { return l.projStreak >= 7; }},
+        {"m_streak_14", [](L l, R) { return l.projStreak >= 14; }},
+        {"m_streak_30", [](L l, R) { return l.projStreak >= 30; }},
+        {"m_week_1", [](L, R d) { return d.weeksGoalReached >= 1; }},
+        {"m_week_4", [](L, R d) { return d.weeksGoalReached >= 4; }},
+        {"m_week_12", [](L, R d) { return d.weeksGoalReached >= 12; }},
+        {"m_ch_1", [](L, R d) { return d.challengesDone >= 1; }},
+        {"m_ch_7", [](L, R d) { return d.challengesDone >= 7; }},
+        {"m_ch_30", [](L, R d) { return d.challengesDone >= 30; }},
+        {"m_ghost_1", [](L, R d) { return d.ghostWins >= 1; }},
+        {"m_ghost_5", [](L, R d) { return d.ghostWins >= 5; }},
+    }};
+    return medals;
+}
+
+bool RunProgress::HasMedal(std::string_view id) {
+    D();
+    return s_->medalSet.find(id) != s_->medalSet.end();
+}
+
+void RunProgress::CheckMedals(const Live& live, Voice* say) {
+    Data& d = D();
+    bool earned = false;
+    for (const Medal& m : Medals()) {
+        if (s_->medalSet.find(std::string_view(m.id)) != s_->medalSet.end()) continue;
+        const Live copy = live;
+        if (!m.ok(copy, d)) continue;
+        s_->medalSet.insert(m.id);
+        d.medals.emplace_back(m.id);
+        SessionMedals->emplace_back(m.id);
+        if (say) say->SayText(ProgressTexts::F("msg_medal", ProgressTexts::T(m.id)), true, false);
+        earned = true;
+    }
+    if (earned) Save();
+}
 
 } // namespace jv

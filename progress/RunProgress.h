@@ -5,6 +5,7 @@
 // A static service: it loads itself on first use and saves after every change. Main thread only.
 //
 // The coach director reaches it through coach/ProgressLinks.h; the service publishes itself at start-up.
+#include <array>
 #include <set>
 #include <string>
 #include <string_view>
@@ -101,9 +102,22 @@ public:
     static void Tick(const Live& live, CoachDirector& say, const Culture& c);
     static void Tick(const Live& live, Voice* say, const Culture& c);
 
-    // ---- rewards and medals (filled by the medals part; until then they do nothing)
-    static void GiveReward(Voice* say, int finishedStage);
+    // ---- medals
+    struct Medal {
+        const char* id;  // also the text key of its name
+        bool (*ok)(const Live& live, const Data& data);
+    };
+    // The fixed medals, in the order they are checked and announced.
+    static const std::array<Medal, 25>& Medals();
+    // Earns and announces the medals not yet earned that now hold; one save for all of them.
     static void CheckMedals(const Live& live, Voice* say);
+    // Ids earned, season medals included.
+    static int MedalCount() { return static_cast<int>(D().medals.size()); }
+    static int MedalTotal() { return static_cast<int>(Medals().size()); }
+    static bool HasMedal(std::string_view id);
+
+    // ---- rewards (the coach's looks are not built in yet: until then it does nothing)
+    static void GiveReward(Voice* say, int finishedStage);
 
     // ---- per-run state; only the service sets it
     static bool ChallengeDoneThisRun() { return challengeDoneThisRun_; }
@@ -116,7 +130,7 @@ private:
     struct Store {
         bool loaded = false;
         Data data;
-        std::set<std::string> medalSet;
+        std::set<std::string, std::less<>> medalSet;
     };
     static void Repair(Data& d);
     static void BuildMedalSet();

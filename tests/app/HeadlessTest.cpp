@@ -178,6 +178,10 @@ TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
     EXPECT_EQ(p["month"]["km"].get<double>(), km);
     EXPECT_EQ(p["challenge"]["day"].get<int>(), 9221);
     EXPECT_FALSE(p["challenge"]["text"].get<std::string>().empty());
+    // The first run earns its medal past 300 m.
+    EXPECT_EQ(j["medals"]["session"][0], "m_first_run") << j["medals"];
+    EXPECT_EQ(j["medals"]["total"].get<int>(), 25);
+    EXPECT_EQ(j["ghost_wins"].get<int>(), 0);
 
     // The next day is a new month that starts at 0 km, in the same week.
     r = RunJorvane("--headless --seconds 2 --date 2025-04-01T08:30" + dir);
@@ -189,6 +193,9 @@ TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
     EXPECT_EQ(j["progress"]["month"]["bar"], "[\u2591\u2591\u2591\u2591\u2591\u2591\u2591\u2591] 0% (0.0 / 20 km)");
     EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), km);
     EXPECT_FALSE(j["progress"]["stage"]["done_this_run"].get<bool>());
+    EXPECT_TRUE(j["medals"]["session"].empty());
+    EXPECT_GE(j["medals"]["count"].get<int>(), 1);
+    EXPECT_EQ(j["medals"]["newest"].size(), std::min<size_t>(2, j["medals"]["count"].get<size_t>()));
 
     // A week later the goal is 110 % of that week's km, raised to 5.
     r = RunJorvane("--headless --seconds 2 --date 2025-04-08" + dir);

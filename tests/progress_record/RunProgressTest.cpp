@@ -27,7 +27,9 @@ struct FakeDirector : RunProgress::Voice {
         bool important, cheer;
     };
     std::vector<Said> lines;
+    bool skipMedals = false;  // for tests of the other lines
     void SayText(std::string_view text, bool important, bool cheer) override {
+        if (skipMedals && text.rfind("MEDAL: ", 0) == 0) return;
         lines.push_back({std::string(text), important, cheer});
     }
 };
@@ -510,6 +512,7 @@ protected:
         D().chB = 0.0f;
         D().weekGoal = 50.0f;
         RunProgress::BeginSession(0);
+        say.skipMedals = true;
     }
     void Tick(float km, float avgKmh = 10.0f) {
         live.km = km;
@@ -675,6 +678,124 @@ TEST_F(RunProgressTest, PublishedLinkReachesTheRecord) {
     EXPECT_EQ(link->Text("msg_challenge_done"), "CHALLENGE COMPLETE! Awesome!");
     EXPECT_EQ(link->Text("no_such_key"), "no_such_key");
     EXPECT_EQ(link->ChallengeText(en), RunProgress::ChallengeText(en));
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+// ------------------------------------------------------------------ medals
+
+class MedalTest : public RunProgressTest {
+protected:
+    std::vector<std::string> Check(const RunProgress::Live& live) {
+        const size_t before = D().medals.size();
+        RunProgress::CheckMedals(live, &say);
+        return {D().medals.begin() + static_cast<long>(before), D().medals.end()};
+    }
+    FakeDirector say;
+};
+
+TEST_F(MedalTest, EachSnapshotAndRecordEarnsItsMedalsInTableOrder) {
+    using V = std::vector<std::string>;
+    struct Case {
+        RunProgress::Live live;
+        int weeks, challenges, ghosts;
+        V earned;
+    };
+    auto live = [](float km, float minutes, float kmh, int runs, int streak, float total) {
+        RunProgress::Live l;
+        l.km = km;
+        l.movingMin = minutes;
+        l.avgKmh = kmh;
+        l.projRuns = runs;
+        l.projStreak = streak;
+        l.projTotalKm = total;
+        return l;
+    };
+    const Case cases[] = {
+        {live(0.2f, 2, 8, 0, 0, 0.2f), 0, 0, 0, V{}},
+        {live(0.3f, 2, 8, 1, 1, 0.3f), 0, 0, 0, V{"m_first_run"}},
+        {live(2.99f, 29.9f, 9.99f, 0, 2, 9.99f), 0, 0, 0, V{}},
+        {live(3, 30, 10, 0, 3, 10), 0, 0, 0, V{"m_run_3", "m_time_30", "m_speed_10", "m_total_10", "m_streak_3"}},
+        {live(1.9f, 0, 12, 0, 0, 0), 0, 0, 0, V{}},  // speedy needs 2 km
+        {live(5, 60, 9, 0, 7, 42.2f), 0, 0, 0, V{"m_run_3", "m_run_5", "m_time_30", "m_time_60", "m_total_10", "m_total_42", "m_streak_3", "m_streak_7"}},
+        {live(21.1f, 0, 0, 0, 14, 100), 0, 0, 0,
+         V{"m_run_3", "m_run_5", "m_run_10", "m_run_21", "m_total_10", "m_total_42", "m_total_100", "m_streak_3", "m_streak_7", "m_streak_14"}},
+        {live(0, 0, 0, 0, 30, 500), 0, 0, 0,
+         V{"m_total_10", "m_total_42", "m_total_100", "m_total_250", "m_total_500", "m_streak_3", "m_streak_7", "m_streak_14", "m_streak_30"}},
+        {live(0, 0, 0, 0, 0, 249.9f), 0, 0, 0, V{"m_total_10", "m_total_42", "m_total_100"}},
+        {live(0, 0, 0, 0, 0, 0), 1, 1, 1, V{"m_week_1", "m_ch_1", "m_ghost_1"}},
+        {live(0, 0, 0, 0, 0, 0), 12, 30, 5, V{"m_week_1", "m_week_4", "m_week_12", "m_ch_1", "m_ch_7", "m_ch_30", "m_ghost_1", "m_ghost_5"}},
+        {live(0, 0, 0, 0, 0, 0), 3, 6, 4, V{"m_week_1", "m_ch_1", "m_ghost_1"}},
+    };
+    for (const Case& c : cases) {
+        RunProgress::ResetOnlyProgressData();
+        RunProgress::BeginSession(0);
+        D().weeksGoalReached = c.weeks;
+        D().challengesDone = c.challenges;
+        D().ghostWins = c.ghosts;
+        EXPECT_EQ(Check(c.live), c.earned) << c.live.km << " km, " << c.weeks << " weeks";
+        EXPECT_EQ(RunProgress::SessionMedals.get(), c.earned);
+    }
+    EXPECT_EQ(RunProgress::MedalTotal(), 25);
+}
+
+TEST_F(MedalTest, TwoInOneCheckAreAnnouncedStoredAndSavedOnce) {
+    RunProgress::Live live;
+    live.km = 3.0f;
+    live.projTotalKm = 10.0f;
+    live.projRuns = 1;
+    ASSERT_EQ(Check(live), (std::vector<std::string>{"m_first_run", "m_run_3", "m_total_10"}));
+    ASSERT_EQ(say.lines.size(), 3u);
+    EXPECT_EQ(say.lines[0].text, "MEDAL: First run!");
+    EXPECT_EQ(say.lines[1].text, "MEDAL: 3 km in one run!");
+    EXPECT_EQ(say.lines[2].text, "MEDAL: 10 km total!");
+    for (const auto& l : say.lines) EXPECT_TRUE(l.important && !l.cheer);
+    EXPECT_NE(Stored().find(R"("medals":["m_first_run","m_run_3","m_total_10"])"), std::string::npos) << Stored();
+    EXPECT_EQ(RunProgress::MedalCount(), 3);
+
+    // Never taken back, never earned twice; nothing new saves nothing.
+    Prefs::DeleteKey(RunProgress::PrefKey);
+    say.lines.clear();
+    live.km = 0.5f;
+    EXPECT_TRUE(Check(live).empty());
+    EXPECT_TRUE(say.lines.empty());
+    EXPECT_FALSE(Prefs::HasKey(RunProgress::PrefKey));
+    EXPECT_TRUE(RunProgress::HasMedal("m_run_3"));
+
+    // The stored medals count after a restart; the run's list starts empty.
+    RunProgress::Save();
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    EXPECT_TRUE(RunProgress::HasMedal("m_total_10"));
+    EXPECT_TRUE(RunProgress::SessionMedals->empty());
+    live.km = 5.0f;
+    EXPECT_EQ(Check(live), (std::vector<std::string>{"m_run_5"}));
+    EXPECT_EQ(RunProgress::SessionMedals->size(), 1u);
+    RunProgress::BeginSession(0);
+    EXPECT_TRUE(RunProgress::SessionMedals->empty());
+    EXPECT_EQ(RunProgress::MedalCount(), 4);
+}
+
+TEST_F(MedalTest, TickChecksMedalsAfterTheGoals) {
+    RunProgress::Refresh(nullptr);
+    D().chType = 0;
+    D().chA = 1.0f;
+    D().weekGoal = 5.0f;
+    D().weekKm = 4.0f;
+    RunProgress::BeginSession(0);
+    RunProgress::Live live;
+    live.km = 1.0f;
+    live.projRuns = 1;
+    RunProgress::Tick(live, &say, en);
+    std::vector<std::string> texts;
+    for (const auto& l : say.lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"CHALLENGE COMPLETE! Awesome!", "Weekly goal reached: 5 km!",
+                                               "MEDAL: First run!", "MEDAL: First weekly goal!",
+                                               "MEDAL: First daily challenge!"}));
 }
 
 } // namespace
