@@ -157,6 +157,7 @@ int RunHeadless(const Options& o) {
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
     if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
     CoachOffsetMeter coachOffset;
+
     Ref<PerfMonitor> perf;
     if (o.perf) {
         GameObject* go = GameObject::Create("PerfMonitor");
@@ -260,6 +261,15 @@ int RunHeadless(const Options& o) {
         out["coach_keys"] = keys;
         out["coach_voice"] = d->voicePlayed();
         out["coach_goal_km"] = d->goalKm();
+        const CoachDirector::RunSummary& r = CoachDirector::LastRun;
+        out["coach_session"] = {{"valid", r.valid},   {"saved", r.saved},     {"record", r.record},
+                                {"km", r.km},         {"avg_kmh", r.avgKmh},  {"minutes", r.minutes},
+                                {"kcal", r.kcal},     {"steps", r.steps},     {"avg_bpm", r.avgBpm},
+                                {"max_bpm", r.maxBpm}, {"streak", r.streak},  {"ghost", r.ghost}};
+        out["coach_runs"] = d->Stats().runs;
+        out["coach_streak"] = d->Stats().streak;
+        out["coach_best_km"] = d->Stats().bestKm;
+        out["coach_sessions"] = d->sessionsStarted();
     }
     if (coach) {
         const bool female = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;

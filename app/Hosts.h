@@ -33,7 +33,7 @@ public:
     bool Step(const Options& o);
 
 private:
-    bool started_ = false, ended_ = false;
+    bool started_ = false;
     Subscription onEnd_, onOver_;
 };
 

@@ -65,15 +65,15 @@ bool RunMenuStandIn::Step(const Options& o) {
             RunScreens::Waiting = false;
             RunScreens::Visible = false;
             if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();
-            onEnd_ = QuestGameManager::OnGameWin.Subscribe([this] { ended_ = true; });
-            onOver_ = QuestGameManager::OnGameOver.Subscribe([this] { ended_ = true; });
+            // As the end screen does, at once within the workout's end: the coach closes the run, then the
+            // screen covers the city, before any later rule evaluation of the frame could open a session.
+            auto end = [] {
+                if (CoachDirector* d = CoachDirector::Instance()) d->FinishRun();
+                RunScreens::Visible = true;
+            };
+            onEnd_ = QuestGameManager::OnGameWin.Subscribe(end);
+            onOver_ = QuestGameManager::OnGameOver.Subscribe(end);
         }
-    }
-    if (ended_) {
-        // As the end screen does: the coach closes the run, then the screen covers the city.
-        ended_ = false;
-        if (CoachDirector* d = CoachDirector::Instance()) d->FinishRun();
-        RunScreens::Visible = true;
     }
     return started_;
 }

@@ -8,19 +8,13 @@
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
 #include "support/AllocationCounter.h"
-#include "core/ScriptedRunner.h"
+#include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
-std::unique_ptr<Engine> StartCity() {
-    auto e = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
-    e->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
-    return e;
-}
+std::unique_ptr<Engine> StartCity() { return test::StartRunningCity(); }
 
 void BM_CityFrame(benchmark::State& state) {
     auto engine = StartCity();

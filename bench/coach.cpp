@@ -8,20 +8,16 @@
 #include <string>
 
 #include "coach/VirtualCoachPacer.h"
-#include "core/ScriptedRunner.h"
 #include "platform/scene/Engine.h"
 #include "support/AllocationCounter.h"
-#include "world/city/CityScene.h"
+#include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
 std::unique_ptr<Engine> StartCity() {
-    auto e = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
-    e->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
+    auto e = test::StartRunningCity();
     e->RunFor(5.0f);
     return e;
 }

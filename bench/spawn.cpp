@@ -8,10 +8,9 @@
 
 #include "core/GaitSyncedFootsteps.h"
 #include "core/HeadInWallFade.h"
-#include "core/ScriptedRunner.h"
 #include "platform/scene/Engine.h"
 #include "support/AllocationCounter.h"
-#include "world/city/CityScene.h"
+#include "support/RunningCity.h"
 
 namespace {
 
@@ -26,11 +25,8 @@ struct City {
 
 City StartCity() {
     City c;
-    c.engine = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
-    c.engine->Start("City");
+    c.engine = test::StartRunningCity();
     c.rig = GameObject::FindWithTag("Player");
-    c.rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
     c.steps = c.rig->GetComponent<GaitSyncedFootsteps>();
     c.fade = HeadInWallFade::Current();
     c.engine->RunFor(5.0f);

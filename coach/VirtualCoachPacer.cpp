@@ -133,11 +133,7 @@ void VirtualCoachPacer::SetupCoachAudio() {
 }
 
 void VirtualCoachPacer::SpawnActiveCoachModel() {
-    if (GameObject* old = _spawnedCoachObj.get()) {
-        // Deferred destruction: out of the scene's queries and searches from now on.
-        old->SetActive(false);
-        Object::Destroy(old);
-    }
+    if (GameObject* old = _spawnedCoachObj.get()) Object::Destroy(old); // reads as gone at once
     _spawnedCoachObj = nullptr;
     _coachTrafficCollider = nullptr;
     _hudRoot = nullptr;

@@ -426,5 +426,26 @@ TEST(Headless, AnUnwritableDataFolderIsSaidOnce) {
     EXPECT_NE(r.out.find("non salverà nulla"), std::string::npos) << r.out;
 }
 
+TEST(Headless, TheCoachOpensTheRunAndAfterTheWinTheEndScreenHoldsOffASecondSession) {
+    test::TempDir data;
+    // A 2-minute workout, then 120 s more jogging behind the end screen, then the quit.
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 2 --seconds 250 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["won"].get<bool>());
+    EXPECT_EQ(j["coach_sessions"].get<int>(), 1);
+    EXPECT_EQ(j["coach_runs"].get<int>(), 1);
+    EXPECT_EQ(j["coach_streak"].get<int>(), 1);
+    EXPECT_TRUE(j["coach_session"]["saved"].get<bool>());
+    EXPECT_FLOAT_EQ(j["coach_goal_km"].get<float>(), 1.5f);
+    const auto keys = j["coach_keys"].get<std::vector<std::string>>();
+    ASSERT_GE(keys.size(), 5u);
+    EXPECT_EQ(keys[1], "welcome_first");
+    EXPECT_EQ(keys.back(), "end_next");
+    EXPECT_EQ(j["coach_lines"].get<size_t>(), keys.size());
+    EXPECT_GE(j["coach_voice"].get<int>(), 1);
+}
+
 } // namespace
 } // namespace jv

@@ -23,10 +23,10 @@ int CountDirectors() {
 
 TEST_F(CoachTest, ASecondCoachRemovesItsWholeObject) {
     MakeCoach();
-    GameObject* other = GameObject::Create("Coach2");
+    Ref<GameObject> other = GameObject::Create("Coach2");
     other->AddComponent<VirtualCoachPacer>();
     Tick();
-    EXPECT_FALSE(other->alive());
+    EXPECT_EQ(other.get(), nullptr);
     EXPECT_EQ(VirtualCoachPacer::Instance(), coach);
     EXPECT_EQ(CoachAvatarLink::Current(), coach);
 }
@@ -262,15 +262,15 @@ TEST_F(CoachTest, CheersAndVoicesKeepTheirTimes) {
 TEST_F(CoachTest, SwitchingCoachBuildsANewModelAndBubble) {
     MakeCoach();
     Tick();
-    GameObject* sara = coach->spawnedCoach();
+    Ref<GameObject> sara = coach->spawnedCoach();
     coach->ToggleCoachGender();
     EXPECT_EQ(coach->ActiveCoachName(), "ADAM");
     ASSERT_NE(coach->spawnedCoach(), nullptr);
-    EXPECT_NE(coach->spawnedCoach(), sara);
+    EXPECT_NE(coach->spawnedCoach(), sara.raw());
     EXPECT_EQ(coach->spawnedCoach()->name(), "VirtualCoach_ADAM");
     EXPECT_EQ(Message(), "Coach ADAM in pista! Teniamo alto il ritmo!");
     Tick();
-    EXPECT_FALSE(sara->alive());
+    EXPECT_EQ(sara.get(), nullptr);
     coach->ToggleCoachGender();
     EXPECT_EQ(coach->ActiveCoachName(), "SARA");
     EXPECT_EQ(Message(), "Coach SARA in pista! Teniamo alto il ritmo!");

@@ -67,6 +67,9 @@ protected:
         Clock::Set(kNow);
         RunScreens::Visible = false;
         RunScreens::Waiting = true;
+        fig = {};
+        rs.clear();
+        indices.clear();
     }
     void TearDown() override {
         RunProgressLink::Publish(nullptr);
