@@ -380,7 +380,9 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         ::close(out[1]);
         // Wait until the game has saved its first preferences, so it is surely running.
         for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
-        ::usleep(1000000);  // and past the 1.5 s of game time before the workout starts
+        // The progress record is saved as the scene starts, so give the game time to pass the 1.5 s of game
+        // time before the workout starts, also in a slow (sanitizer) build.
+        ::usleep(3000000);
         ::kill(pid, sig);
         std::string text;
         char buf[4096];
