@@ -3,12 +3,13 @@
 // quits; the performance monitor's panel shows the frame rate; T is the right controller's trigger.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Hosts.h"
-#include "drivers/gl/FrameRenderer.h"
+#include "drivers/gl/GLRenderer.h"
 #include "drivers/sdl/Window.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
@@ -46,6 +47,8 @@ namespace {
 
 // A long stall (a breakpoint, a dragged window) must not become one huge step.
 constexpr float kMaxFrameSeconds = 0.25f;
+// How often the renderer's figures go to the log.
+constexpr double kStatsSeconds = 5.0;
 
 GameObject* Solid(PrimitiveType type, const char* name, Vector3 position, Vector3 scale, Color color) {
     GameObject* go = Primitives::Create(type, false);
@@ -130,7 +133,7 @@ void AddDevTools() {
     go->AddComponent<ExitScript>();
 }
 
-void WriteScreenshot(drivers::FrameRenderer& renderer, int w, int h, const std::string& path) {
+void WriteScreenshot(FrameRenderer& renderer, int w, int h, const std::string& path) {
     std::vector<uint8_t> rgba;
     if (!renderer.ReadPixels(w, h, rgba)) {
         Log::Warning("[Desktop] no image to write to " + path);
@@ -170,15 +173,16 @@ int RunDesktop(const Options& o) {
         Log::Error("[Desktop] the window could not be opened; --headless runs without one");
         return 1;
     }
-    std::unique_ptr<drivers::FrameRenderer> renderer = drivers::MakeGLRenderer();
+    std::unique_ptr<FrameRenderer> renderer = drivers::MakeGLRenderer();
     if (!renderer->Init()) {
         Log::Error("[Desktop] the OpenGL renderer could not start; the scene runs undrawn");
-        renderer = std::make_unique<drivers::HeadlessRenderer>();
+        renderer = std::make_unique<HeadlessRenderer>();
     }
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
     Device::SetGraphicsDeviceName(window.glRenderer());
 
     engine.Start(*scene);
+    Ref<GaitLocomotion> gait;
     if (GameObject* rig = GameObject::FindWithTag("Player")) {
         PlayerRunSimulator* sim = rig->GetComponent<PlayerRunSimulator>();
         if (!sim) sim = rig->AddComponent<PlayerRunSimulator>();
@@ -187,10 +191,11 @@ int RunDesktop(const Options& o) {
             sim->SetAutoRun(true, o.cadence);
             Log::Info(Format(Culture::Invariant(), "[Desktop] automatic run at {0} spm", o.cadence));
         }
+        gait = rig->GetComponent<GaitLocomotion>();
     }
+    RunMenuStandIn menu;
     AddDevTools();
 
-    RunMenuStandIn menu;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double elapsed = 0.0;
@@ -200,10 +205,16 @@ int RunDesktop(const Options& o) {
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
-        menu.Step(o);
+        menu.Step(o, gait.get());
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;
+        if (std::floor(elapsed / kStatsSeconds) != std::floor((elapsed - real) / kStatsSeconds)) {
+            const DrawList& frame = renderer->lastFrame();
+            Log::Info("[Desktop] draw calls per frame: " + std::to_string(renderer->drawCalls()) + " (" +
+                      std::to_string(frame.renderersCulled) + " of " + std::to_string(frame.renderersSeen) +
+                      " renderers outside the view)");
+        }
         Headset().SetIndexTrigger(Handedness::Right, Input::GetKey(Key::T) ? 1.0f : 0.0f);
         if (o.secondsGiven && elapsed >= o.seconds) break;
     }

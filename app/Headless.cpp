@@ -9,12 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/FrameStats.h"
 #include "app/Hosts.h"
+#include "app/RunMeter.h"
 #include "coach/CoachDirector.h"
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
-#include "app/RunMeter.h"
 #include "core/GaitLocomotion.h"
 #include "core/GaitSyncedFootsteps.h"
 #include "core/HeadInWallFade.h"
@@ -28,9 +29,9 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
+#include "platform/text/Format.h"
 #include "platform/time/Clock.h"
 #include "progress/RunProgress.h"
-#include "platform/text/Format.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
 
@@ -83,6 +84,10 @@ struct CoachOffsetMeter {
         return count ? sum / static_cast<float>(count) : Vector3::zero();
     }
 };
+
+} // namespace
+
+namespace {
 
 const char* ModeName(VirtualCoachPacer::WorkoutMode m) {
     switch (m) {
@@ -175,16 +180,19 @@ int RunHeadless(const Options& o) {
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
     const long frames = std::lrint(static_cast<double>(o.seconds) * fps);
+    FrameStats stats(frames, static_cast<long>(fps));
+    Ref<NewsFeed> feed;
     for (long i = 0; i < frames && !engine.quitRequested() && !g_stopSignal; ++i) {
-        // The network answers in wall-clock time while frames here take none: let it catch up.
-        for (NewsFeed* feed = FindObjectOfType<NewsFeed>(); feed && feed->WorkPending();)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine.Step(dt);
+        // The network answers in wall-clock time while frames here take none: let it catch up. The feed is
+        // looked for only while none is at hand (a search of every component each frame cost more than the game).
+        if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
+        while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stats.Step(engine, i, dt);
+        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
-        meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        menu.Step(o);
+        menu.Step(o, gait.get());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -214,6 +222,7 @@ int RunHeadless(const Options& o) {
     out["active"] = gm && gm->IsGameActive();
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
+    stats.Report(out);
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;

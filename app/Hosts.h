@@ -25,12 +25,12 @@ std::optional<std::string> PrepareScene(const Options& o);
 // each frame; `started` remembers that it has been done.
 void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& started);
 
-// Stands in for the run menu until it exists: with --minutes it starts the workout once the runner is
-// up and hands the run to the coach, and at the workout's end it closes the coach's session and shows
-// the end screen. Call after each frame; true once the run has started.
+// Stands in for the run menu until it exists: it starts the workout as StartWorkoutWhenReady does, then
+// hands the run to the coach; at the workout's end it closes the coach's session and shows the end
+// screen. Call after each frame; true once the run has started.
 class RunMenuStandIn {
 public:
-    bool Step(const Options& o);
+    bool Step(const Options& o, const GaitLocomotion* gait);
 
 private:
     bool started_ = false;

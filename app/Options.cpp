@@ -119,12 +119,6 @@ Options ParseOptions(int argc, char** argv) {
                 else if (m == "hiit") o.mode = 2;
                 else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
             }
-        } else if (a == "--date") {
-            DateTime d;
-            if (const char* v = value("a date")) {
-                if (ParseDate(v, d)) o.date = d;
-                else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
-            }
         } else if (a == "--tips") {
             const char* v = value("a number");
             unsigned u = 0;
@@ -135,6 +129,12 @@ Options ParseOptions(int argc, char** argv) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(v, ec)) o.newsConfig = v;
                 else o.errors.push_back("--news-config: no such file: " + std::string(v));
+            }
+        } else if (a == "--date") {
+            DateTime d;
+            if (const char* v = value("a date")) {
+                if (ParseDate(v, d)) o.date = d;
+                else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
             }
         } else if (a == "--perf") {
             o.perf = true;
@@ -151,9 +151,9 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
-           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--mode free|pacer|hiit]\n"
-           "               [--perf] [--pickups] [--news-config FILE] [--tips N] [--date YYYY-MM-DD[THH:MM]]\n"
-           "               [--help]\n";
+           "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
+           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
+           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
 }
 
 std::string HelpText() {
@@ -175,12 +175,11 @@ std::string HelpText() {
            "  --data-dir DIR     the folder the game saves in (default: $XDG_DATA_HOME/jorvane, else\n"
            "                     ~/.local/share/jorvane)\n"
            "  --scene NAME       a registered scene instead of the city (default: City)\n"
-           "  --mode M           the coach's workout mode before the run, as the start screen writes it: free,\n"
-           "                     pacer or hiit (default: the coach's own)\n"
            "  --screenshot FILE  the window writes its last frame to FILE, .png or .jpg/.jpeg, in a folder\n"
            "                     that exists (default: none)\n"
            "  --perf             headless: run the performance monitor and report its figures (default: off)\n"
            "  --pickups          switch the city's arcade pickups on (default: off)\n"
+           "  --mode M           the coach's workout mode before the run: free, pacer or hiit (default: free)\n"
            "  --news-config FILE the news feed's addresses instead of the built-in resources/News/feeds.json\n"
            "                     (default: the built-in one)\n"
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"

@@ -3,13 +3,13 @@
 
 #include "app/Hosts.h"
 #include "coach/CoachDirector.h"
+#include "menus/RunScreens.h"
 #include "drivers/net/CurlHttp.h"
 #include "platform/net/Http.h"
-#include "platform/device/Device.h"
-#include "core/CityExtras.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestGameManager.h"
-#include "menus/RunScreens.h"
+#include "platform/device/Device.h"
+#include "core/CityExtras.h"
 #include "platform/scene/Random.h"
 #include "platform/store/Paths.h"
 #include "platform/text/Culture.h"
@@ -56,26 +56,25 @@ void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& s
     }
 }
 
-bool RunMenuStandIn::Step(const Options& o) {
-    if (!started_) {
-        StartWorkoutWhenReady(o, FindObjectOfType<GaitLocomotion>(), started_);
-        if (started_) {
-            // As the start screen does: the run's length, the workout, then the menu leaves and the coach opens the run.
-            RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
-            RunScreens::Waiting = false;
-            RunScreens::Visible = false;
-            if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();
-            // As the end screen does, at once within the workout's end: the coach closes the run, then the
-            // screen covers the city, before any later rule evaluation of the frame could open a session.
-            auto end = [] {
-                if (CoachDirector* d = CoachDirector::Instance()) d->FinishRun();
-                RunScreens::Visible = true;
-            };
-            onEnd_ = QuestGameManager::OnGameWin.Subscribe(end);
-            onOver_ = QuestGameManager::OnGameOver.Subscribe(end);
-        }
-    }
-    return started_;
+bool RunMenuStandIn::Step(const Options& o, const GaitLocomotion* gait) {
+    if (started_) return true;
+    StartWorkoutWhenReady(o, gait, started_);
+    if (!started_) return false;
+    // As the start screen does after starting the workout: the run's length for the programme stage, then
+    // the menu leaves and the coach opens the run.
+    RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
+    RunScreens::Waiting = false;
+    RunScreens::Visible = false;
+    if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();
+    // As the end screen does, at once within the workout's end: the coach closes the run, then the screen
+    // covers the city, before any later rule evaluation of the frame could open a session.
+    auto end = [] {
+        if (CoachDirector* d = CoachDirector::Instance()) d->FinishRun();
+        RunScreens::Visible = true;
+    };
+    onEnd_ = QuestGameManager::OnGameWin.Subscribe(end);
+    onOver_ = QuestGameManager::OnGameOver.Subscribe(end);
+    return true;
 }
 
 } // namespace jv::app

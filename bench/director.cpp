@@ -8,21 +8,17 @@
 
 #include "coach/CoachDirector.h"
 #include "core/QuestGameManager.h"
-#include "core/ScriptedRunner.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Engine.h"
 #include "support/AllocationCounter.h"
-#include "world/city/CityScene.h"
+#include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
 void BM_DirectorFrame(benchmark::State& state) {
-    auto engine = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
-    engine->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = 165.0f;
+    auto engine = test::StartRunningCity(165.0f);
     engine->RunFor(3.0f);
     if (QuestGameManager* gm = QuestGameManager::Instance()) gm->StartFreeRun();
     RunScreens::Waiting = false;

@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/Log.h"
@@ -51,27 +50,47 @@ public:
     }
 
     AudioVoiceId StartVoice(AudioVoiceStart&& start, const AudioVoiceMix& mix) override {
-        if (!Use() || static_cast<int>(voices_.size()) >= maxVoices() || start.frames <= 0) return 0;
+        if (!Use() || start.frames <= 0) return 0;
         if (start.stream && start.stream->channels() != 1 && start.stream->channels() != 2) return 0;
-        Voice v;
+        AudioVoiceId id = 0;
+        Voice* slot = voices_.Claim(id);
+        if (!slot) return 0;
+        // A slot keeps its source (and stream buffers) from one voice to the next.
+        Voice& v = *slot;
         alGetError();
-        alGenSources(1, &v.src);
-        if (alGetError() != AL_NO_ERROR) return 0;
-        alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(v.src, AL_MAX_GAIN, 1.0f);
+        if (!v.src) {
+            alGenSources(1, &v.src);
+            if (alGetError() != AL_NO_ERROR) {
+                v.src = 0;
+                voices_.Release(id);
+                return 0;
+            }
+            alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(v.src, AL_MAX_GAIN, 1.0f);
+        }
         v.frames = start.frames;
         v.loop = start.loop;
+        v.eof = false;
+        v.paused = false;
+        v.readFrame = 0;
+        v.queuedStarts.clear();
+        v.freeBuffers.clear();
         if (start.stream) {
             v.stream = std::move(start.stream);
             v.channels = v.stream->channels();
             v.frequency = v.stream->frequency();
-            alGenBuffers(kStreamBuffers, v.buffers);
+            if (!v.buffersMade) {
+                alGenBuffers(kStreamBuffers, v.buffers);
+                v.buffersMade = true;
+            }
+            alSourcei(v.src, AL_LOOPING, AL_FALSE);
             v.scratch.resize(static_cast<size_t>(kStreamChunkFrames * v.channels));
             v.stream->Seek(start.startFrame);
             v.readFrame = start.startFrame;
             for (ALuint b : v.buffers) v.freeBuffers.push_back(b);
             Fill(v);
         } else {
+            v.stream.reset();
             alSourcei(v.src, AL_BUFFER, static_cast<ALint>(start.buffer));
             alSourcei(v.src, AL_LOOPING, start.loop ? AL_TRUE : AL_FALSE);
             alSourcei(v.src, AL_SAMPLE_OFFSET, static_cast<ALint>(start.startFrame));
@@ -79,11 +98,9 @@ public:
         Apply(v, mix);
         if (!v.paused) alSourcePlay(v.src);
         if (alGetError() != AL_NO_ERROR) {
-            Free(v);
+            Release(id, v);
             return 0;
         }
-        AudioVoiceId id = ++nextId_;
-        voices_.emplace(id, std::move(v));
         return id;
     }
 
@@ -119,21 +136,20 @@ public:
     }
 
     void StopVoice(AudioVoiceId id) override {
-        auto it = voices_.find(id);
-        if (it == voices_.end() || !Use()) return;
-        Free(it->second);
-        voices_.erase(it);
+        Voice* v = voices_.Find(id);
+        if (!v || !Use()) return;
+        Release(id, *v);
     }
 
     bool VoiceActive(AudioVoiceId id) const override {
-        auto it = voices_.find(id);
-        return it != voices_.end() && !Ended(it->second);
+        const Voice* v = voices_.Find(id);
+        return v && !Ended(*v);
     }
 
     int64_t VoiceFrame(AudioVoiceId id) const override {
-        auto it = voices_.find(id);
-        if (it == voices_.end() || !const_cast<OpenALBackend*>(this)->Use()) return 0;
-        const Voice& v = it->second;
+        const Voice* found = voices_.Find(id);
+        if (!found || !const_cast<OpenALBackend*>(this)->Use()) return 0;
+        const Voice& v = *found;
         ALint offset = 0;
         alGetSourcei(v.src, AL_SAMPLE_OFFSET, &offset);
         if (!v.stream) return offset;
@@ -149,6 +165,7 @@ protected:
         ALuint src = 0;
         std::unique_ptr<PcmStream> stream;
         ALuint buffers[kStreamBuffers] = {};
+        bool buffersMade = false;
         std::vector<ALuint> freeBuffers;
         std::deque<int64_t> queuedStarts; // stream frame at which each queued buffer begins
         std::vector<float> scratch;
@@ -177,8 +194,8 @@ protected:
 
     void Close() {
         if (context_ && Use()) {
-            for (auto& [id, v] : voices_) Free(v);
-            voices_.clear();
+            voices_.ForEachSlot([this](Voice& v) { Free(v); });
+            voices_.ReleaseAll();
         }
         if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
         if (context_) alcDestroyContext(context_);
@@ -195,8 +212,7 @@ protected:
     // Unqueues played stream buffers, refills them, restarts a stream that ran dry, frees ended voices.
     void Service() {
         if (!Use()) return;
-        for (auto it = voices_.begin(); it != voices_.end();) {
-            Voice& v = it->second;
+        voices_.ForEachUsed([this](AudioVoiceId, Voice& v) {
             if (v.stream) {
                 ALint processed = 0;
                 alGetSourcei(v.src, AL_BUFFERS_PROCESSED, &processed);
@@ -211,13 +227,10 @@ protected:
                 alGetSourcei(v.src, AL_SOURCE_STATE, &state);
                 if (state == AL_STOPPED && !v.queuedStarts.empty() && !v.paused) alSourcePlay(v.src);
             }
-            if (Ended(v)) {
-                Free(v);
-                it = voices_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+            if (!Ended(v)) return false;
+            Quiet(v);
+            return true;
+        });
     }
 
     ALCdevice* device_ = nullptr;
@@ -281,23 +294,37 @@ private:
         }
     }
 
-    void Free(Voice& v) {
-        if (!v.src) return;
-        alSourceStop(v.src);
-        alSourcei(v.src, AL_BUFFER, 0);
-        alDeleteSources(1, &v.src);
-        if (v.stream) alDeleteBuffers(kStreamBuffers, v.buffers);
-        v.src = 0;
+    // Ends a voice and leaves its source ready for the slot's next one (rewound: a fresh start, even paused,
+    // is not taken for a finished voice).
+    void Quiet(Voice& v) {
+        if (v.src) {
+            alSourceStop(v.src);
+            alSourcei(v.src, AL_BUFFER, 0);
+            alSourceRewind(v.src);
+        }
+        v.stream.reset();
+        v.queuedStarts.clear();
+        v.freeBuffers.clear();
     }
 
-    Voice* Find(AudioVoiceId id) {
-        auto it = voices_.find(id);
-        return it == voices_.end() ? nullptr : &it->second;
+    void Release(AudioVoiceId id, Voice& v) {
+        Quiet(v);
+        voices_.Release(id);
     }
+
+    // Gives the slot's device objects back (when the device closes).
+    void Free(Voice& v) {
+        Quiet(v);
+        if (v.src) alDeleteSources(1, &v.src);
+        if (v.buffersMade) alDeleteBuffers(kStreamBuffers, v.buffers);
+        v.src = 0;
+        v.buffersMade = false;
+    }
+
+    Voice* Find(AudioVoiceId id) { return voices_.Find(id); }
 
     ALCcontext* context_ = nullptr;
-    std::unordered_map<AudioVoiceId, Voice> voices_;
-    AudioVoiceId nextId_ = 0;
+    VoiceSlots<Voice> voices_{kVoiceLimit};
 };
 
 class DeviceBackend final : public OpenALBackend<AudioBackend> {

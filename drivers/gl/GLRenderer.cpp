@@ -10,23 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drivers/gl/FrameRenderer.h"
-#include "platform/render/Camera.h"
-#include "platform/render/FullScreenPass.h"
-#include "platform/render/Light.h"
-#include "platform/render/LineRenderer.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/render/RenderSettings.h"
-#include "platform/render/RenderWorld.h"
-#include "platform/render/SkinnedMeshRenderer.h"
+#include "drivers/gl/GLRenderer.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
 #include "platform/text/Log.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Sprite.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/Font.h"
 
 namespace jv::drivers {
 namespace {
@@ -75,16 +64,8 @@ void main() {
 )";
 
 // Vertex layout shared by meshes and the per-frame geometry: position, normal, uv, colour.
-struct Vertex {
-    float px, py, pz, nx, ny, nz, u, v, r, g, b, a;
-};
-
-Vertex MakeVertex(Vector3 p, Vector2 uv, Color c, Vector3 n = Vector3::up()) {
-    return Vertex{p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
-}
-
 void VertexLayout() {
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
@@ -126,17 +107,6 @@ struct GpuMesh {
     std::vector<std::pair<GLsizei, GLsizei>> subMeshes; // first index, count
 };
 
-// A skinned renderer's posed copy and its own buffers, kept from frame to frame. `gpu.ref`/`gpu.version`
-// follow the shared mesh, whose triangles the copy keeps.
-struct GpuSkin {
-    Ref<SkinnedMeshRenderer> ref;
-    Mesh posed;
-    GpuMesh gpu;
-    uint64_t poseKey = 0;   // sum of the bones' and the renderer's world versions at the last bake
-    uint64_t frame = ~uint64_t{0};
-    size_t vboBytes = 0;
-};
-
 struct GpuTexture {
     GLuint id = 0;
     uint64_t version = 0;
@@ -149,7 +119,6 @@ public:
     ~GLRenderer() override {
         if (!program_) return;
         for (auto& [k, m] : meshes_) Free(m);
-        for (auto& [k, sk] : skins_) Free(sk.gpu);
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
         glDeleteTextures(1, &atlas_.id);
@@ -191,40 +160,7 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        geometry_.reserve(4096);
         return true;
-    }
-
-    void Render(int width, int height) override {
-        if (!program_ || width <= 0 || height <= 0) return;
-        Canvas::SetScreenSize(Vector2(static_cast<float>(width), static_cast<float>(height)));
-        glViewport(0, 0, width, height);
-        glUseProgram(program_);
-        glUniform1i(uTex_, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_CULL_FACE); // meshes built in code are not all closed or consistently wound
-
-        Camera* cam = Camera::main();
-        if (cam) {
-            cam->SetPixelSize(width, height);
-            Color bg = cam->clearFlags() == CameraClearFlags::Skybox ? kSky : cam->backgroundColor();
-            glClearColor(bg.r, bg.g, bg.b, 1.0f);
-        } else {
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        }
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-        if (cam) {
-            viewProj_ = cam->projectionMatrix() * cam->worldToCameraMatrix();
-            cameraPos_ = cam->transform()->position();
-            DrawScene();
-            DrawCanvases(cam, true);
-        }
-        DrawCanvases(cam, false);
-        if (cam) DrawPasses(cam);
-        glBindVertexArray(0);
-        SweepDeadAssets();
     }
 
     bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override {
@@ -236,53 +172,49 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
 
-private:
-    static constexpr Color kSky{0.47f, 0.64f, 0.86f, 1.0f};
+protected:
+    void Draw(const DrawList& list, int width, int height) override {
+        if (!program_ || width <= 0 || height <= 0) return;
+        list_ = &list;
+        glViewport(0, 0, width, height);
+        glUseProgram(program_);
+        glUniform1i(uTex_, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_CULL_FACE); // meshes built in code are not all closed or consistently wound
+        glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // --- scene ---
-
-    struct Surface {
-        Color color = Color::white();
-        Texture* texture = nullptr;
-        Vector4 uvST{1, 1, 0, 0};
-        bool lit = true;
-        bool blend = false;
-    };
-
-    static Surface SurfaceOf(const Renderer& r, int slot) {
-        Surface s;
-        const auto& mats = r.sharedMaterials();
-        const Material* m = mats.empty() ? nullptr : mats[std::min<size_t>(static_cast<size_t>(slot), mats.size() - 1)].get();
-        if (!m) m = Material::defaultMaterial();
-        s.color = m->color();
-        s.texture = m->mainTexture();
-        const Vector2 sc = m->mainTextureScale(), off = m->mainTextureOffset();
-        s.uvST = Vector4(sc.x, sc.y, off.x, off.y);
-        s.lit = m->shader()->lighting() == ShaderLighting::Lit;
-        s.blend = m->shader()->blend() == ShaderBlend::Alpha || m->renderQueue() >= RenderQueue::Transparent;
-        if (const MaterialPropertyBlock* b = r.propertyBlockFor(slot)) {
-            if (auto* v = b->properties().Find(Material::ColorId(), ShaderPropertyType::Color))
-                s.color = Color(v->value.x, v->value.y, v->value.z, v->value.w);
-            if (auto* v = b->properties().Find(Material::MainTexId(), ShaderPropertyType::Texture))
-                s.texture = v->texture.get();
+        if (list.hasCamera) {
+            DrawScene();
+            DrawOverlay(list.worldUi, true);
         }
-        return s;
+        DrawOverlay(list.screenUi, false);
+        if (!list.passes.empty()) {
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            SetLighting(false);
+            for (const GeometryDraw& g : list.passes) DrawGeometry(g);
+            glEnable(GL_DEPTH_TEST);
+        }
+        glBindVertexArray(0);
+        SweepDeadAssets();
+        list_ = nullptr;
     }
+
+private:
+    // --- scene ---
 
     void SetLighting(bool lit) {
         glUniform1i(uLit_, lit ? 1 : 0);
         if (!lit) return;
-        const Light* sun = Light::FirstDirectional();
-        Vector3 toLight = sun ? -sun->transform()->forward() : Vector3(0.3f, 0.8f, -0.5f).normalized();
-        Color lc = sun ? sun->color() * sun->intensity() : Color(0.0f, 0.0f, 0.0f, 1.0f);
-        const auto& rs = RenderSettings::Get();
-        const Color amb = rs.ambientLight * rs.ambientIntensity;
-        glUniform3f(uToLight_, toLight.x, toLight.y, toLight.z);
-        glUniform3f(uLightColor_, lc.r, lc.g, lc.b);
-        glUniform3f(uAmbient_, amb.r, amb.g, amb.b);
+        glUniform3f(uToLight_, list_->toLight.x, list_->toLight.y, list_->toLight.z);
+        glUniform3f(uLightColor_, list_->lightColor.r, list_->lightColor.g, list_->lightColor.b);
+        glUniform3f(uAmbient_, list_->ambient.r, list_->ambient.g, list_->ambient.b);
     }
 
-    void SetSurface(const Surface& s) {
+    void SetSurface(const DrawSurface& s) {
         glUniform4f(uColor_, s.color.r, s.color.g, s.color.b, s.color.a);
         glUniform4f(uUvST_, s.uvST.x, s.uvST.y, s.uvST.z, s.uvST.w);
         GLuint tex = s.texture ? TextureFor(*s.texture) : 0;
@@ -292,202 +224,96 @@ private:
     }
 
     void SetTransform(const Matrix4x4& model) {
-        const Matrix4x4 mvp = viewProj_ * model;
+        const Matrix4x4 mvp = list_->viewProj * model;
         glUniformMatrix4fv(uMvp_, 1, GL_FALSE, mvp.m);
         const Matrix4x4 n = NormalMatrix(model);
         const float n3[9] = {n.m[0], n.m[1], n.m[2], n.m[4], n.m[5], n.m[6], n.m[8], n.m[9], n.m[10]};
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, n3);
     }
 
+    void DrawMesh(const MeshDraw& d, const Matrix4x4*& lastModel, GLuint& lastVao) {
+        const GpuMesh& g = MeshFor(*d.mesh);
+        if (d.subMesh >= static_cast<int>(g.subMeshes.size())) return;
+        const auto& range = g.subMeshes[static_cast<size_t>(d.subMesh)];
+        if (range.second == 0) return;
+        // Sub-meshes of one renderer follow each other with the same pose.
+        if (!lastModel || !(*lastModel == d.model) || lastVao != g.vao) {
+            SetTransform(d.model);
+            glBindVertexArray(g.vao);
+            lastModel = &d.model;
+            lastVao = g.vao;
+        }
+        SetSurface(d.surface);
+        glDrawElements(GL_TRIANGLES, range.second, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(range.first) * sizeof(GLuint)));
+    }
+
     void DrawScene() {
-        drawable_.clear();
-        RenderWorld::Get().CollectDrawable(drawable_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        // Opaque surfaces first, then the blended ones without depth writes.
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
+        // Opaque surfaces first, then the blended ones (and the lines) without depth writes.
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        const Matrix4x4* lastModel = nullptr;
+        GLuint lastVao = 0;
+        for (const MeshDraw& d : list_->opaque) DrawMesh(d, lastModel, lastVao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        lastModel = nullptr;
+        for (const MeshDraw& d : list_->blended) {
+            if (d.mesh) {
+                DrawMesh(d, lastModel, lastVao);
+                continue;
             }
-            for (Renderer* r : drawable_) {
-                if (r->kind() == RendererKind::Line) {
-                    if (pass == 1) DrawLine(*static_cast<LineRenderer*>(r));
-                    continue;
-                }
-                GpuMesh* gm = nullptr;
-                if (r->kind() == RendererKind::Mesh) {
-                    if (Mesh* mesh = static_cast<MeshRenderer*>(r)->mesh()) gm = &MeshFor(*mesh);
-                } else {
-                    gm = SkinFor(*static_cast<SkinnedMeshRenderer*>(r));
-                }
-                if (!gm || gm->subMeshes.empty()) continue;
-                const GpuMesh& g = *gm;
-                bool transformSet = false;
-                for (size_t i = 0; i < g.subMeshes.size(); ++i) {
-                    if (g.subMeshes[i].second == 0) continue;
-                    Surface s = SurfaceOf(*r, static_cast<int>(i));
-                    if ((s.blend || s.color.a < 1.0f) != (pass == 1)) continue;
-                    if (!transformSet) {
-                        // A posed copy is in its renderer's space too.
-                        SetTransform(r->transform()->localToWorldMatrix());
-                        glBindVertexArray(g.vao);
-                        transformSet = true;
-                    }
-                    SetSurface(s);
-                    glDrawElements(GL_TRIANGLES, g.subMeshes[i].second, GL_UNSIGNED_INT,
-                                   reinterpret_cast<void*>(static_cast<size_t>(g.subMeshes[i].first) * sizeof(GLuint)));
-                }
-            }
+            lastModel = nullptr;
+            if (d.line < 0) continue;
+            const GeometryDraw& g = list_->lines[static_cast<size_t>(d.line)];
+            SetLighting(false);
+            DrawGeometry(g);
         }
         glDepthMask(GL_TRUE);
     }
 
-    // A strip of quads facing the camera through the line's points.
-    void DrawLine(const LineRenderer& line) {
-        const int n = line.positionCount();
-        geometry_.clear();
-        const int segments = line.loop() ? n : n - 1;
-        for (int i = 0; i < segments; ++i) {
-            const int j = (i + 1) % n;
-            const float t0 = n > 1 ? static_cast<float>(i) / (n - 1) : 0.0f;
-            const float t1 = n > 1 ? static_cast<float>(std::min(i + 1, n - 1)) / (n - 1) : 0.0f;
-            const Vector3 a = line.WorldPosition(i), b = line.WorldPosition(j);
-            const Vector3 dir = b - a;
-            const Vector3 mid = (a + b) * 0.5f;
-            Vector3 side = Vector3::Cross(dir, cameraPos_ - mid).normalized();
-            if (side.sqrMagnitude() < 0.5f) side = Vector3::Cross(dir, Vector3::up()).normalized();
-            const Vector3 sa = side * (line.WidthAt(t0) * 0.5f), sb = side * (line.WidthAt(t1) * 0.5f);
-            const Color ca = line.ColorAt(t0), cb = line.ColorAt(t1);
-            const Vertex q[6] = {MakeVertex(a - sa, {0, 0}, ca), MakeVertex(b - sb, {1, 0}, cb),
-                                 MakeVertex(b + sb, {1, 1}, cb), MakeVertex(a - sa, {0, 0}, ca),
-                                 MakeVertex(b + sb, {1, 1}, cb), MakeVertex(a + sa, {0, 1}, ca)};
-            geometry_.insert(geometry_.end(), q, q + 6);
-        }
-        Surface s = SurfaceOf(line, 0);
-        s.lit = false;
-        SetTransform(Matrix4x4::identity());
-        SetSurface(s);
-        DrawGeometry();
-    }
-
     // --- canvases ---
 
-    void DrawCanvases(Camera* cam, bool worldSpace) {
-        const auto& all = UiSystem::Get().canvases;
-        canvases_.assign(all.begin(), all.end());
-        std::erase_if(canvases_, [&](Canvas* c) {
-            return !c->isActiveAndEnabled() || !c->isRootCanvas() ||
-                   (c->renderMode() == RenderMode::WorldSpace) != worldSpace;
-        });
-        if (canvases_.empty()) return;
-        std::stable_sort(canvases_.begin(), canvases_.end(),
-                         [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    void DrawOverlay(const std::vector<GeometryDraw>& draws, bool worldSpace) {
+        if (draws.empty()) return;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         if (worldSpace) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
         SetLighting(false);
-
-        for (Canvas* canvas : canvases_) {
-            // Screen space: canvas units to clip space across the canvas rectangle.
-            Matrix4x4 toClip = viewProj_;
-            Matrix4x4 canvasInverse = Matrix4x4::identity();
-            if (!worldSpace) {
-                const Rect r = canvas->rectTransform()->rect();
-                toClip = Matrix4x4::Translate(Vector3(-1.0f - 2.0f * r.x / r.width, -1.0f - 2.0f * r.y / r.height, 0.0f)) *
-                         Matrix4x4::Scale(Vector3(2.0f / r.width, 2.0f / r.height, 1.0f));
-                canvasInverse = canvas->transform()->worldToLocalMatrix();
-            }
-            glUniformMatrix4fv(uMvp_, 1, GL_FALSE, toClip.m);
-            canvas->CollectGraphics(graphics_);
-            for (Graphic* g : graphics_) DrawGraphic(*g, canvasInverse);
-        }
+        for (const GeometryDraw& g : draws) DrawGeometry(g);
         glDepthMask(GL_TRUE);
         glEnable(GL_DEPTH_TEST);
     }
 
-    void DrawGraphic(Graphic& g, const Matrix4x4& canvasInverse) {
-        g.CollectQuads(quads_);
-        if (quads_.empty()) return;
-        const Matrix4x4 toSpace = canvasInverse * g.transform()->localToWorldMatrix();
-        const float alpha = g.inheritedAlpha();
-        geometry_.clear();
-        for (const UiQuad& q : quads_) {
-            Color c = q.color;
-            c.a *= alpha;
-            const Vector3 p00 = toSpace.MultiplyPoint3x4(Vector3(q.min.x, q.min.y, 0));
-            const Vector3 p10 = toSpace.MultiplyPoint3x4(Vector3(q.max.x, q.min.y, 0));
-            const Vector3 p11 = toSpace.MultiplyPoint3x4(Vector3(q.max.x, q.max.y, 0));
-            const Vector3 p01 = toSpace.MultiplyPoint3x4(Vector3(q.min.x, q.max.y, 0));
-            const Vertex v[6] = {MakeVertex(p00, q.uvMin, c), MakeVertex(p10, {q.uvMax.x, q.uvMin.y}, c),
-                                 MakeVertex(p11, q.uvMax, c), MakeVertex(p00, q.uvMin, c),
-                                 MakeVertex(p11, q.uvMax, c), MakeVertex(p01, {q.uvMin.x, q.uvMax.y}, c)};
-            geometry_.insert(geometry_.end(), v, v + 6);
-        }
-        glUniform4f(uColor_, 1, 1, 1, 1);
-        glUniform4f(uUvST_, 1, 1, 0, 0);
+    // A range of the list's ready vertices, with its texture and colour.
+    void DrawGeometry(const GeometryDraw& g) {
+        if (g.count == 0) return;
+        glUniformMatrix4fv(uMvp_, 1, GL_FALSE, g.toClip.m);
+        const Matrix4x4 id = Matrix4x4::identity();
+        const float n3[9] = {id.m[0], id.m[1], id.m[2], id.m[4], id.m[5], id.m[6], id.m[8], id.m[9], id.m[10]};
+        glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, n3);
+        glUniform4f(uColor_, g.color.r, g.color.g, g.color.b, g.color.a);
+        glUniform4f(uUvST_, g.uvST.x, g.uvST.y, g.uvST.z, g.uvST.w);
         GLuint tex = 0;
         int mode = 1;
-        if (dynamic_cast<Text*>(&g)) {
-            tex = AtlasTexture();
+        if (g.textureMode == GeometryTexture::GlyphAtlas && list_->atlas) {
+            tex = AtlasTexture(*list_->atlas);
             mode = 2;
-        } else if (auto* img = dynamic_cast<Image*>(&g); img && img->sprite() && img->sprite()->texture()) {
-            tex = TextureFor(*img->sprite()->texture());
+        } else if (g.textureMode == GeometryTexture::Texture && g.texture) {
+            tex = TextureFor(*g.texture);
         }
         glUniform1i(uTexMode_, tex ? mode : 0);
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-        DrawGeometry();
-    }
-
-    // --- full-screen passes ---
-
-    void DrawPasses(Camera* cam) {
-        passes_.clear();
-        RenderWorld::Get().CollectPasses(passes_);
-        if (passes_.empty()) return;
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        const Matrix4x4 id = Matrix4x4::identity();
-        glUniformMatrix4fv(uMvp_, 1, GL_FALSE, id.m);
-        SetLighting(false);
-        for (FullScreenPass* p : passes_) {
-            if (p->camera() && p->camera() != cam) continue;
-            if (p->material()) {
-                // Re-drawing the image through a custom material needs an offscreen target; the colour still applies.
-                if (!warnedPassMaterial_) Log::Warning("[GL] full-screen materials are drawn as their colour only");
-                warnedPassMaterial_ = true;
-            }
-            const Color c = p->color();
-            if (c.a <= 0.0f) continue;
-            geometry_.clear();
-            const Vertex v[6] = {MakeVertex({-1, -1, 0}, {0, 0}, c), MakeVertex({1, -1, 0}, {1, 0}, c),
-                                 MakeVertex({1, 1, 0}, {1, 1}, c),   MakeVertex({-1, -1, 0}, {0, 0}, c),
-                                 MakeVertex({1, 1, 0}, {1, 1}, c),   MakeVertex({-1, 1, 0}, {0, 1}, c)};
-            geometry_.insert(geometry_.end(), v, v + 6);
-            Surface s;
-            s.texture = p->texture();
-            s.lit = false;
-            s.color = Color::white();
-            SetSurface(s);
-            DrawGeometry();
-        }
-        glEnable(GL_DEPTH_TEST);
-    }
-
-    void DrawGeometry() {
-        if (geometry_.empty()) return;
         glBindVertexArray(dynVao_);
         glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry_.size() * sizeof(Vertex)), geometry_.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(geometry_.size()));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.count * sizeof(DrawVertex)),
+                     list_->vertices.data() + g.first, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.count));
     }
 
     // --- GPU copies ---
@@ -501,50 +327,10 @@ private:
         FillVertices(mesh);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(Vertex)), staging_.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(DrawVertex)), staging_.data(),
                      GL_STATIC_DRAW);
         UploadTriangles(g, mesh);
         return g;
-    }
-
-    // The renderer's mesh in its current pose. Baked once a frame (both passes draw the same copy) and only
-    // when a bone or the renderer moved since the last bake; the copy, the staging vertices and the GL
-    // buffers are reused, so a steady frame makes no new storage here.
-    GpuMesh* SkinFor(SkinnedMeshRenderer& r) {
-        Mesh* src = r.sharedMesh();
-        if (!src) return nullptr;
-        GpuSkin& sk = skins_[&r];
-        if (sk.ref.get() != &r) { // a new renderer where a dead one was
-            sk.ref = Ref<SkinnedMeshRenderer>(&r);
-            sk.gpu.ref.Reset();
-        }
-        if (sk.frame == frame_) return &sk.gpu;
-        sk.frame = frame_;
-        GpuMesh& g = sk.gpu;
-        if (!g.vao) MakeBuffers(g);
-        const bool newMesh = g.ref.get() != src || g.version != src->version();
-        uint64_t key = r.transform()->worldVersion();
-        for (const Ref<Transform>& b : r.bones())
-            if (Transform* t = b.get()) key += t->worldVersion();
-        if (!newMesh && key == sk.poseKey) return &g;
-        sk.poseKey = key;
-        r.BakeMesh(sk.posed);
-        FillVertices(sk.posed);
-        const size_t bytes = staging_.size() * sizeof(Vertex);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        if (bytes != sk.vboBytes) {
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), staging_.data(), GL_DYNAMIC_DRAW);
-            sk.vboBytes = bytes;
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
-        }
-        if (newMesh) {
-            g.ref = Ref<Mesh>(src);
-            g.version = src->version();
-            UploadTriangles(g, *src);
-        }
-        return &g;
     }
 
     static void MakeBuffers(GpuMesh& g) {
@@ -565,7 +351,7 @@ private:
         const auto& col = mesh.colors();
         staging_.resize(pos.size());
         for (size_t i = 0; i < pos.size(); ++i)
-            staging_[i] = MakeVertex(pos[i], uv.size() == pos.size() ? uv[i] : Vector2::zero(),
+            staging_[i] = MakeDrawVertex(pos[i], uv.size() == pos.size() ? uv[i] : Vector2::zero(),
                                      col.size() == pos.size() ? col[i] : Color::white(),
                                      nor.size() == pos.size() ? nor[i] : Vector3::up());
     }
@@ -606,9 +392,9 @@ private:
         return g;
     }
 
-    GLuint TextureFor(Texture& t) {
-        auto* t2 = dynamic_cast<Texture2D*>(&t);
-        if (!t2 || t2->width() <= 0 || t2->height() <= 0) return 0;
+    GLuint TextureFor(Texture2D& t) {
+        Texture2D* t2 = &t;
+        if (t2->width() <= 0 || t2->height() <= 0) return 0;
         GpuTexture& g = Slot(*t2);
         if (g.version != t2->version()) {
             g.version = t2->version();
@@ -621,8 +407,7 @@ private:
         return g.id;
     }
 
-    GLuint AtlasTexture() {
-        const GlyphAtlas& a = UiSystem::Get().atlas;
+    GLuint AtlasTexture(const GlyphAtlas& a) {
         if (!atlas_.id) glGenTextures(1, &atlas_.id);
         if (atlas_.version != a.version() || atlas_.key != &a) {
             atlas_.version = a.version();
@@ -652,11 +437,6 @@ private:
             Free(it->second);
             it = meshes_.erase(it);
         }
-        for (auto it = skins_.begin(); it != skins_.end();) {
-            if (it->second.ref) { ++it; continue; }
-            Free(it->second.gpu);
-            it = skins_.erase(it);
-        }
         for (auto it = textures_.begin(); it != textures_.end();) {
             if (it->second.ref) { ++it; continue; }
             glDeleteTextures(1, &it->second.id);
@@ -669,21 +449,12 @@ private:
           uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;
     GpuTexture atlas_;
-    Matrix4x4 viewProj_ = Matrix4x4::identity();
-    Vector3 cameraPos_;
+    const DrawList* list_ = nullptr; // the frame being drawn
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
-    std::unordered_map<const SkinnedMeshRenderer*, GpuSkin> skins_;
     std::unordered_map<const void*, GpuTexture> textures_;
-    std::vector<Renderer*> drawable_;
-    std::vector<Canvas*> canvases_;
-    std::vector<Graphic*> graphics_;
-    std::vector<UiQuad> quads_;
-    std::vector<FullScreenPass*> passes_;
-    std::vector<Vertex> geometry_;
-    std::vector<Vertex> staging_;  // mesh vertices on their way to a buffer
+    std::vector<DrawVertex> staging_; // mesh vertices on their way to a buffer
     std::vector<GLuint> indices_;
     uint64_t frame_ = 0;
-    bool warnedPassMaterial_ = false;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/math/Vector3.h"
 
@@ -66,6 +67,74 @@ public:
     // Once per frame after the mixes are set: refills streams, and renders (loopback) or counts time (null).
     virtual void Update(float unscaledDeltaTime) = 0;
     virtual int maxVoices() const { return 64; }
+};
+
+// A backend's voices in fixed slots that are used again, so that starting a voice allocates nothing. An id
+// names a slot and one use of it: the id of a finished voice never finds its slot's next voice.
+template <class V>
+class VoiceSlots {
+public:
+    explicit VoiceSlots(int capacity) : slots_(static_cast<size_t>(capacity < 1 ? 1 : (capacity > 255 ? 255 : capacity))) {}
+
+    // A free slot's voice, as its last use left it (the caller resets what it sets), or null when all are busy.
+    V* Claim(AudioVoiceId& id) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            Slot& s = slots_[i];
+            if (s.used) continue;
+            s.used = true;
+            s.generation = (s.generation + 1) & 0xFFFFFFu;
+            id = (s.generation << 8) | static_cast<AudioVoiceId>(i + 1);
+            ++used_;
+            return &s.voice;
+        }
+        return nullptr;
+    }
+    V* Find(AudioVoiceId id) {
+        Slot* s = SlotOf(id);
+        return s ? &s->voice : nullptr;
+    }
+    const V* Find(AudioVoiceId id) const { return const_cast<VoiceSlots*>(this)->Find(id); }
+    void Release(AudioVoiceId id) {
+        if (Slot* s = SlotOf(id)) {
+            s->used = false;
+            --used_;
+        }
+    }
+    int used() const { return used_; }
+    // f(id, voice) for every voice in use; it returns true to release the voice.
+    template <class F> void ForEachUsed(F&& f) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            Slot& s = slots_[i];
+            if (!s.used) continue;
+            if (f((s.generation << 8) | static_cast<AudioVoiceId>(i + 1), s.voice)) {
+                s.used = false;
+                --used_;
+            }
+        }
+    }
+    // Every slot's voice, used or not (for freeing what they hold).
+    template <class F> void ForEachSlot(F&& f) {
+        for (Slot& s : slots_) f(s.voice);
+    }
+    void ReleaseAll() {
+        for (Slot& s : slots_) s.used = false;
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        V voice{};
+        uint32_t generation = 0;
+        bool used = false;
+    };
+    Slot* SlotOf(AudioVoiceId id) {
+        const uint32_t i = id & 0xFFu;
+        if (i == 0 || i > slots_.size()) return nullptr;
+        Slot& s = slots_[i - 1];
+        return s.used && s.generation == (id >> 8) ? &s : nullptr;
+    }
+    std::vector<Slot> slots_;
+    int used_ = 0;
 };
 
 // No sound: voices advance with the clock and end with their clips, so game logic runs without a device.

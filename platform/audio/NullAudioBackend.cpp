@@ -1,5 +1,4 @@
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/audio/AudioBackend.h"
 
@@ -14,9 +13,11 @@ public:
     void DestroyBuffer(uint32_t) override {}
 
     AudioVoiceId StartVoice(AudioVoiceStart&& start, const AudioVoiceMix& mix) override {
-        if (static_cast<int>(voices_.size()) >= maxVoices() || start.frames <= 0) return 0;
-        AudioVoiceId id = ++nextVoice_;
-        voices_[id] = {static_cast<double>(start.startFrame), start.frames, start.frequency, start.loop, mix};
+        if (start.frames <= 0) return 0;
+        AudioVoiceId id = 0;
+        Voice* v = voices_.Claim(id);
+        if (!v) return 0;
+        *v = {static_cast<double>(start.startFrame), start.frames, start.frequency, start.loop, mix};
         return id;
     }
     void SetVoiceMix(AudioVoiceId id, const AudioVoiceMix& mix) override {
@@ -28,43 +29,35 @@ public:
     void SeekVoice(AudioVoiceId id, int64_t frame) override {
         if (auto* v = Find(id)) v->position = static_cast<double>(frame);
     }
-    void StopVoice(AudioVoiceId id) override { voices_.erase(id); }
-    bool VoiceActive(AudioVoiceId id) const override { return voices_.count(id) > 0; }
+    void StopVoice(AudioVoiceId id) override { voices_.Release(id); }
+    bool VoiceActive(AudioVoiceId id) const override { return voices_.Find(id) != nullptr; }
     int64_t VoiceFrame(AudioVoiceId id) const override {
-        auto it = voices_.find(id);
-        return it == voices_.end() ? 0 : static_cast<int64_t>(it->second.position);
+        const Voice* v = voices_.Find(id);
+        return v ? static_cast<int64_t>(v->position) : 0;
     }
 
     void Update(float dt) override {
-        for (auto it = voices_.begin(); it != voices_.end();) {
-            Voice& v = it->second;
+        voices_.ForEachUsed([dt](AudioVoiceId, Voice& v) {
             if (!v.mix.paused) v.position += static_cast<double>(dt) * v.frequency * v.mix.pitch;
             if (v.position >= static_cast<double>(v.frames)) {
-                if (!v.loop) {
-                    it = voices_.erase(it);
-                    continue;
-                }
+                if (!v.loop) return true;
                 v.position = std::fmod(v.position, static_cast<double>(v.frames));
             }
-            ++it;
-        }
+            return false;
+        });
     }
 
 private:
     struct Voice {
-        double position;
-        int64_t frames;
-        int frequency;
-        bool loop;
+        double position = 0.0;
+        int64_t frames = 0;
+        int frequency = 44100;
+        bool loop = false;
         AudioVoiceMix mix;
     };
-    Voice* Find(AudioVoiceId id) {
-        auto it = voices_.find(id);
-        return it == voices_.end() ? nullptr : &it->second;
-    }
-    std::unordered_map<AudioVoiceId, Voice> voices_;
+    Voice* Find(AudioVoiceId id) { return voices_.Find(id); }
+    VoiceSlots<Voice> voices_{maxVoices()};
     uint32_t nextBuffer_ = 0;
-    AudioVoiceId nextVoice_ = 0;
 };
 
 } // namespace

@@ -34,6 +34,7 @@ public:
     // A ray against this collider alone (enabled or not), with the rules of the scene queries.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
 
+    void OnAttached() override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
@@ -20,7 +21,14 @@ namespace jv {
 
 namespace physics_detail {
 
-struct Body {
+struct Body final : TransformWatcher {
+    ~Body();
+    // Queues the body for the next sync; fed by its transform, so a sync never walks the still colliders.
+    void WorldPoseChanged() override;
+    void StartWatching() { Watch(transform); }
+    void StopWatching() { Unwatch(); }
+
+    PhysicsWorld::Impl* world = nullptr;
     Collider* collider = nullptr;
     Transform* transform = nullptr;
     // Mesh data as Bullet reads it (scaled to the world); the shape refers to it, so it is declared first.
@@ -30,7 +38,11 @@ struct Body {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
     btDbvtNode* leaf = nullptr;
-    int index = -1; // in the world's list while registered
+    int index = -1; // in the world's list while it has a place in the tree
+    int dirtyIndex = -1; // in the world's list of moved bodies
+    // Enabled and active: switched off, a body keeps its leaf and is passed over, so that switching it back
+    // on neither allocates nor grows the tree.
+    bool active = false;
     uint64_t version = 0;
     Vector3 scale{std::nanf(""), 0.0f, 0.0f};
     bool shapeDirty = true;
@@ -223,8 +235,42 @@ template <class F>
 struct LeafPolicy : btDbvt::ICollide {
     F* f;
     explicit LeafPolicy(F& fn) : f(&fn) {}
-    void Process(const btDbvtNode* n) { (*f)(static_cast<Body*>(n->data)); }
+    void Process(const btDbvtNode* n) {
+        Body* b = static_cast<Body*>(n->data);
+        if (b->active) (*f)(b);
+    }
 };
+
+// Boxes closer than this may still touch in the narrow phase (its margins); farther apart they cannot.
+constexpr float kBoundsSlop = 0.001f;
+bool BoundsTouch(const Bounds& a, const Bounds& b) {
+    Vector3 d = Abs(a.center - b.center), e = a.extents + b.extents + Vector3::one() * kBoundsSlop;
+    return d.x <= e.x && d.y <= e.y && d.z <= e.z;
+}
+
+// The exact world box of a query shape (Bullet's own box adds its margin all round).
+Bounds TightBounds(const btCollisionShape& shape, const btTransform& xf) {
+    Vector3 c = Jv(xf.getOrigin());
+    btQuaternion bq = xf.getRotation();
+    Quaternion q(bq.x(), bq.y(), bq.z(), bq.w());
+    switch (shape.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            return Bounds(c, RotatedExtents(q, Jv(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin())) * 2.0f);
+        case SPHERE_SHAPE_PROXYTYPE:
+            return Bounds(c, Vector3::one() * (2.0f * static_cast<const btSphereShape&>(shape).getRadius()));
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            Vector3 axis = AxisVector(cap.getUpAxis());
+            Vector3 ext = Abs(q * axis) * cap.getHalfHeight() + Vector3::one() * cap.getRadius();
+            return Bounds(c, ext * 2.0f);
+        }
+        default: {
+            btVector3 mn, mx;
+            shape.getAabb(xf, mn, mx);
+            return Bounds((Jv(mn) + Jv(mx)) * 0.5f, Jv(mx) - Jv(mn));
+        }
+    }
+}
 
 // Keeps the nearest hits in a caller's buffer, sorted.
 struct HitBuffer {
@@ -252,13 +298,14 @@ bool HitSort(const RaycastHit& a, const RaycastHit& b) { return a.distance < b.d
 
 EngineStatic<PhysicsWorld*> g_world(nullptr);
 
-// Bullet's own allocations, counted so that tests and benchmarks can show the queries allocate nothing.
+// Bullet's own allocations, counted here and taken through operator new, so that a program's allocation
+// counter sees them with everything else.
 std::atomic<uint64_t> g_libraryAllocations{0};
 void* CountingAlloc(size_t n) {
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
+    return ::operator new(n);
 }
-void CountingFree(void* p) { std::free(p); }
+void CountingFree(void* p) { ::operator delete(p); }
 
 } // namespace
 
@@ -273,6 +320,7 @@ struct PhysicsWorld::Impl {
     btAlignedObjectArray<const btDbvtNode*> rayStack, boxStack;
 
     std::vector<Body*> bodies;
+    std::vector<Body*> dirty; // moved since the last sync; null where a body left meanwhile
     std::vector<Rigidbody*> rigidbodies;
     std::vector<std::pair<uint64_t, uint64_t>> ignoredPairs; // sorted
     uint32_t layerIgnore[LayerMask::kLayerCount] = {};
@@ -294,15 +342,44 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Pair> pairs, prevPairs;
     std::vector<Event> pending, delivering;
+    // The bodies the contact pass tests from: the character capsules and every rigidbody's colliders, kept
+    // until a collider, a rigidbody or the hierarchy changes.
     std::vector<Body*> movers;
     std::vector<Collider*> colliderScratch;
+    uint64_t membership = 1;       // rises with every change of the colliders or rigidbodies taking part
+    uint64_t moversMembership = 0; // the value the movers were collected at
+    uint64_t moversHierarchy = 0;
+
+    Impl() {
+        // Room for a city's moving bodies, so that the first busy frames do not grow the lists.
+        dirty.reserve(256);
+        rigidbodies.reserve(64);
+        colliderScratch.reserve(64);
+        for (auto* v : {&pairs, &prevPairs}) v->reserve(64);
+        for (auto* v : {&pending, &delivering}) v->reserve(64);
+        // The tree walks' stacks, at the depth Bullet asks for on every walk.
+        rayStack.reserve(256);
+        boxStack.reserve(256);
+    }
 
     ~Impl() {
         for (Body* b : bodies) {
             if (b->leaf) tree.remove(b->leaf);
             b->leaf = nullptr;
             b->index = -1;
+            b->active = false;
+            b->world = nullptr;
+            b->StopWatching();
         }
+        for (Body* b : dirty)
+            if (b) b->dirtyIndex = -1;
+        dirty.clear();
+    }
+
+    void Undirty(Body& b) {
+        if (b.dirtyIndex < 0) return;
+        dirty[static_cast<size_t>(b.dirtyIndex)] = nullptr;
+        b.dirtyIndex = -1;
     }
 
     // ---------------- bodies ----------------
@@ -310,6 +387,7 @@ struct PhysicsWorld::Impl {
     Body& BodyOf(const Collider& c) {
         if (!c.body_) {
             c.body_ = std::make_unique<Body>();
+            c.body_->world = this;
             c.body_->collider = const_cast<Collider*>(&c);
             c.body_->transform = c.transform();
             c.body_->object.setUserPointer(c.body_.get());
@@ -416,7 +494,7 @@ struct PhysicsWorld::Impl {
         b.object.setWorldTransform(Xf(b.pos, b.rot));
         b.aabb = BoundsAt(b, b.pos, b.rot);
         b.version = b.transform->worldVersion();
-        if (b.index < 0) return;
+        if (!b.active) return;
         if (b.shape) {
             btDbvtVolume vol = btDbvtVolume::FromMM(Bt(b.aabb.min()), Bt(b.aabb.max()));
             if (b.leaf) {
@@ -424,11 +502,21 @@ struct PhysicsWorld::Impl {
             } else {
                 b.leaf = tree.insert(vol, &b);
                 ++insertsSinceOptimize;
+                ++membership;
             }
         } else if (b.leaf) {
             tree.remove(b.leaf);
             b.leaf = nullptr;
+            ++membership;
         }
+    }
+
+    // A switched-off body with a place in the tree: its shape and leaf made now, passed over until it is on.
+    void Park(Body& b) {
+        UpdatePose(b);
+        if (!b.shape || b.leaf) return;
+        b.leaf = tree.insert(btDbvtVolume::FromMM(Bt(b.aabb.min()), Bt(b.aabb.max())), &b);
+        ++insertsSinceOptimize;
     }
 
     Body& Current(const Collider& c) {
@@ -438,8 +526,13 @@ struct PhysicsWorld::Impl {
     }
 
     void Sync() {
-        for (Body* b : bodies)
-            if (b->shapeDirty || b->version != b->transform->worldVersion()) UpdatePose(*b);
+        for (size_t i = 0; i < dirty.size(); ++i) {
+            Body* b = dirty[i];
+            if (!b) continue;
+            b->dirtyIndex = -1;
+            if (b->active && (b->shapeDirty || b->version != b->transform->worldVersion())) UpdatePose(*b);
+        }
+        dirty.clear();
         if (insertsSinceOptimize > 64 && insertsSinceOptimize * 4 > tree.m_leaves) {
             // A tree grown one insert at a time answers slowly; rebuild it once after a scene is built.
             tree.optimizeTopDown();
@@ -679,9 +772,12 @@ struct PhysicsWorld::Impl {
         q.setWorldTransform(xf);
         btVector3 mn, mx;
         shape.getAabb(xf, mn, mx);
+        const Bounds tight = TightBounds(shape, xf);
         bool stop = false;
         ForEachInBox(mn, mx, [&](Body* b) {
             if (stop || !b->shape || !accept(b)) return;
+            // The tree's boxes carry the query's margin: slabs just under a box are turned away here.
+            if (!BoundsTouch(tight, b->aabb)) return;
             PairResult pr = PairTest(&q, &b->object);
             if (pr.any && pr.minDist < 0.0f && !sink(b)) stop = true;
         });
@@ -705,23 +801,32 @@ struct PhysicsWorld::Impl {
 
     // ---------------- contacts ----------------
 
-    void FindPairs() {
+    void CollectMovers() {
+        const uint64_t hierarchy = Engine::Current().hierarchyVersion();
+        if (moversMembership == membership && moversHierarchy == hierarchy) return;
+        moversMembership = membership;
+        moversHierarchy = hierarchy;
         movers.clear();
+        movers.reserve(bodies.size());
         for (Body* b : bodies)
-            if (b->leaf && b->kind == Kind::Upright) movers.push_back(b);
+            if (b->active && b->leaf && b->kind == Kind::Upright) movers.push_back(b);
         for (Rigidbody* rb : rigidbodies) {
             colliderScratch.clear();
             rb->gameObject()->GetComponentsInChildren<Collider>(colliderScratch);
             for (Collider* c : colliderScratch)
-                if (c->body_ && c->body_->leaf && c->attachedRigidbody() == rb) movers.push_back(c->body_.get());
+                if (c->body_ && c->body_->active && c->body_->leaf && c->attachedRigidbody() == rb)
+                    movers.push_back(c->body_.get());
         }
         std::sort(movers.begin(), movers.end());
         movers.erase(std::unique(movers.begin(), movers.end()), movers.end());
+    }
 
+    void FindPairs() {
+        CollectMovers();
         pairs.clear();
         for (Body* m : movers) {
             Collider* mc = m->collider;
-            if (!mc->alive()) continue;
+            if (!mc->alive() || !m->active || !m->leaf) continue;
             Rigidbody* mrb = mc->attachedRigidbody();
             const bool mDynamic = mrb && !mrb->isKinematic();
             btVector3 mn, mx;
@@ -729,6 +834,7 @@ struct PhysicsWorld::Impl {
             ForEachInBox(mn, mx, [&](Body* o) {
                 Collider* oc = o->collider;
                 if (o == m || !oc->alive() || !o->shape) return;
+                if (!BoundsTouch(m->aabb, o->aabb)) return; // no penetration this far apart
                 if (LayersIgnore(LayerOf(mc), LayerOf(oc)) || PairIgnored(mc, oc)) return;
                 Rigidbody* orb = oc->attachedRigidbody();
                 if (mrb && mrb == orb) return; // parts of one body
@@ -822,6 +928,20 @@ struct PhysicsWorld::Impl {
 
 // ======================================================================================================
 
+namespace physics_detail {
+
+Body::~Body() {
+    if (world && dirtyIndex >= 0) world->Undirty(*this);
+}
+
+void Body::WorldPoseChanged() {
+    if (dirtyIndex >= 0 || !world) return;
+    dirtyIndex = static_cast<int>(world->dirty.size());
+    world->dirty.push_back(this);
+}
+
+} // namespace physics_detail
+
 PhysicsWorld::PhysicsWorld() {
     static std::once_flag once;
     std::call_once(once, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
@@ -849,14 +969,39 @@ void PhysicsWorld::AfterFixedStep() {
 void PhysicsWorld::BeforeUpdate() { impl_->Deliver(); }
 
 void PhysicsWorld::Add(Collider& c) {
-    Body& b = impl_->BodyOf(c);
+    Impl& w = *impl_;
+    Body& b = w.BodyOf(c);
+    if (b.active) return;
+    if (b.index < 0) {
+        b.index = static_cast<int>(w.bodies.size());
+        w.bodies.push_back(&b);
+    }
+    b.active = true;
+    b.StartWatching();
+    ++w.membership;
+    w.UpdatePose(b);
+}
+
+void PhysicsWorld::Prepare(Collider& c) {
+    Impl& w = *impl_;
+    Body& b = w.BodyOf(c);
     if (b.index >= 0) return;
-    b.index = static_cast<int>(impl_->bodies.size());
-    impl_->bodies.push_back(&b);
-    impl_->UpdatePose(b);
+    b.index = static_cast<int>(w.bodies.size());
+    w.bodies.push_back(&b);
+    w.Park(b);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
+    Body* b = c.body_.get();
+    if (!b || !b->active) return;
+    b->active = false;
+    b->StopWatching();
+    impl_->Undirty(*b);
+    ++impl_->membership;
+}
+
+void PhysicsWorld::Drop(Collider& c) {
+    Remove(c);
     Body* b = c.body_.get();
     if (!b || b->index < 0) return;
     if (b->leaf) impl_->tree.remove(b->leaf);
@@ -871,7 +1016,8 @@ void PhysicsWorld::Remove(Collider& c) {
 void PhysicsWorld::ShapeChanged(Collider& c) {
     Body& b = impl_->BodyOf(c);
     b.shapeDirty = true;
-    if (b.index >= 0) impl_->UpdatePose(b);
+    if (b.active) impl_->UpdatePose(b);
+    else if (b.index >= 0) impl_->Park(b);
 }
 
 void PhysicsWorld::Forget(Collider& c) {
@@ -936,9 +1082,14 @@ void PhysicsWorld::UprightGeometry(const Collider& c, Vector3& centre, float& ha
 
 Collider::Collider() = default;
 Collider::~Collider() {
-    if (body_ && body_->index >= 0 && g_world.get()) g_world.get()->Remove(*this);
+    if (body_ && body_->index >= 0 && g_world.get()) g_world.get()->Drop(*this);
 }
 
+// Colliders on objects made inactive (pools) get their shape and place in the tree now, so that switching
+// them on later allocates nothing.
+void Collider::OnAttached() {
+    if (!gameObject()->activeInHierarchy()) PhysicsWorld::Get().Prepare(*this);
+}
 void Collider::Awake() {}
 void Collider::OnEnable() { PhysicsWorld::Get().Add(*this); }
 void Collider::OnDisable() { PhysicsWorld::Get().Remove(*this); }

@@ -26,7 +26,9 @@ public:
 
     // --- used by the colliders, rigidbodies and the character capsule ---
     void Add(Collider& c);
-    void Remove(Collider& c);
+    void Prepare(Collider& c); // made on an inactive object: shape and leaf now, switched off
+    void Remove(Collider& c);  // switched off: keeps its place in the tree
+    void Drop(Collider& c);   // freed: leaves the tree
     void ShapeChanged(Collider& c);
     void Forget(Collider& c); // destroyed: drop its pair ignores
     void Add(Rigidbody& r);

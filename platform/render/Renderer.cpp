@@ -154,15 +154,28 @@ Mesh* MeshFilter::mesh() {
 }
 
 Mesh* MeshRenderer::mesh() const {
-    MeshFilter* f = GetComponent<MeshFilter>();
+    MeshFilter* f = filter_.get();
+    if (!f) {
+        f = GetComponent<MeshFilter>();
+        filter_ = Ref<MeshFilter>(f);
+    }
     return f ? f->sharedMesh() : nullptr;
 }
 
 Bounds MeshRenderer::bounds() const {
+    // Asked for every renderer every frame (culling): kept until the object or its mesh changes.
     Mesh* m = mesh();
+    const uint64_t pose = transform()->worldVersion(), meshId = m ? m->instanceId() : 0,
+                   meshVersion = m ? m->version() : 0;
+    if (boundsValid_ && meshId == boundsMesh_ && pose == boundsPose_ && meshVersion == boundsMeshVersion_) return bounds_;
     Bounds b;
     b.center = transform()->position();
-    return m ? WorldBounds(m->bounds()) : b;
+    bounds_ = m ? WorldBounds(m->bounds()) : b;
+    boundsMesh_ = meshId;
+    boundsPose_ = pose;
+    boundsMeshVersion_ = meshVersion;
+    boundsValid_ = true;
+    return bounds_;
 }
 
 // ---------------------------------------------------------------- skinned mesh renderer

@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -107,6 +108,15 @@ Engine::Engine() {
     }
     g_current = this;
     StaticResets::RunAll();
+    // The frame's working lists start with room for a busy scene, so that its first busy frames do not
+    // grow them.
+    activeCompStack_.reserve(256);
+    activeKidStack_.reserve(256);
+    pendingStart_.reserve(256);
+    startBatch_.reserve(256);
+    routines_.reserve(128);
+    freeRoutines_.reserve(128);
+    resumeScratch_.reserve(128);
 }
 
 Engine::~Engine() {
@@ -214,13 +224,20 @@ void Engine::OnComponentEnabledChanged(Component* c) {
 }
 
 void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
-    // Components may add or remove components or children in their callbacks: iterate over copies.
-    std::vector<Component*> comps;
+    // Components may add or remove components or children in their callbacks: walk copies, kept on two
+    // reused stacks (a nested walk pushes above this one and pops back), read by index as they may grow.
+    const size_t compBase = activeCompStack_.size();
     for (auto& c : go->components_)
-        if (c.get() != go->transform_) comps.push_back(c.get());
-    for (Component* c : comps) {
+        if (c.get() != go->transform_) activeCompStack_.push_back(c.get());
+    const size_t compEnd = activeCompStack_.size();
+    auto done = [&](size_t kidBase) {
+        activeCompStack_.resize(compBase);
+        if (kidBase != SIZE_MAX) activeKidStack_.resize(kidBase);
+    };
+    for (size_t i = compBase; i < compEnd; ++i) {
+        Component* c = activeCompStack_[i];
         // A callback that flipped the object again has already walked it the other way.
-        if (go->activeInHierarchy() != nowActive) return;
+        if (go->activeInHierarchy() != nowActive) return done(SIZE_MAX);
         if (!c->alive()) continue;
         if (nowActive) {
             ActivateComponent(c);
@@ -232,12 +249,15 @@ void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
             }
         }
     }
-    std::vector<Transform*> kids = go->transform_->children();
-    for (Transform* t : kids) {
-        if (go->activeInHierarchy() != nowActive) return;
-        GameObject* child = t->gameObject();
+    const size_t kidBase = activeKidStack_.size();
+    for (Transform* t : go->transform_->children()) activeKidStack_.push_back(t);
+    const size_t kidEnd = activeKidStack_.size();
+    for (size_t i = kidBase; i < kidEnd; ++i) {
+        if (go->activeInHierarchy() != nowActive) return done(kidBase);
+        GameObject* child = activeKidStack_[i]->gameObject();
         if (child->alive() && child->activeSelf_) OnHierarchyActiveChanged(child, nowActive);
     }
+    done(kidBase);
 }
 
 void Engine::MarkForDestroy(Object* o, float delay) {
@@ -355,6 +375,7 @@ void Engine::DestroyGameObjectTree(GameObject* go) {
     });
     // Detach the tree from its parent. The callbacks may have moved members out to live objects, or live
     // objects in: cut every link between the tree and the living before anything is freed.
+    HierarchyChanged();
     Transform* t = go->transform_;
     if (t->parent_) {
         std::erase(t->parent_->children_, t);
@@ -603,6 +624,42 @@ void Engine::LoadSceneNow(const std::string& name) {
 
 // ---------------------------------------------------------------- routines
 
+namespace {
+// Routine frames by size class. Under the address sanitizer every frame is its own block, so that a frame
+// used after its end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 64; // frames up to 4 KiB are pooled
+struct FreeFrame {
+    FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kFrameClasses] = {};
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t k = FrameClass(size);
+    if (!kPoolFrames || k >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = g_freeFrames[k]) {
+        g_freeFrames[k] = f->next;
+        return f;
+    }
+    return ::operator new(k * kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t k = FrameClass(size);
+    if (!kPoolFrames || k >= kFrameClasses) return ::operator delete(p);
+    auto* f = static_cast<FreeFrame*>(p);
+    f->next = g_freeFrames[k];
+    g_freeFrames[k] = f;
+}
+
 void Routine::promise_type::unhandled_exception() {
     Log::Error("[Engine] a routine ended with an exception");
 }
@@ -657,7 +714,13 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine r) {
         Log::Warning("[Engine] a routine cannot start on an inactive object");
         return {};
     }
-    auto st = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> st;
+    if (freeRoutines_.empty()) {
+        st = std::make_unique<RoutineState>();
+    } else {
+        st = std::move(freeRoutines_.back());
+        freeRoutines_.pop_back();
+    }
     RoutineState* s = st.get();
     s->id = nextRoutineId_++;
     s->owner = owner;
@@ -668,9 +731,25 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine r) {
     ResumeOne(s);
     RoutineHandle h{s->id};
     if (s->done || s->cancelled) {
-        std::erase_if(routines_, [s](const std::unique_ptr<RoutineState>& p) { return p.get() == s; });
+        RecycleRoutines([s](const RoutineState& p) { return &p == s; });
     }
     return h;
+}
+
+// Finished states go back to a free list with their frames freed, so that starting routines allocates
+// nothing once the game is warm.
+template <class Pred> void Engine::RecycleRoutines(Pred finished) {
+    size_t w = 0;
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        if (finished(*routines_[r])) {
+            *routines_[r] = RoutineState();
+            freeRoutines_.push_back(std::move(routines_[r]));
+        } else {
+            if (w != r) routines_[w] = std::move(routines_[r]);
+            ++w;
+        }
+    }
+    routines_.resize(w);
 }
 
 void Engine::ResumeOne(RoutineState* s) {
@@ -685,7 +764,7 @@ void Engine::StopRoutine(RoutineHandle h) {
     for (auto& s : routines_)
         if (s->id == h.id) s->cancelled = true;
     if (!inFrame_) {
-        std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& p) { return p->cancelled && !p->running; });
+        RecycleRoutines([](const RoutineState& p) { return p.cancelled && !p.running; });
     }
 }
 
@@ -722,9 +801,7 @@ void Engine::ResumeRoutines(WaitKind phase) {
     for (RoutineState* s : batch) ResumeOne(s);
     batch.clear();
     resumeScratch_.swap(batch);
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& p) {
-        return (p->done || p->cancelled) && !p->running;
-    });
+    RecycleRoutines([](const RoutineState& p) { return (p.done || p.cancelled) && !p.running; });
 }
 
 } // namespace jv

@@ -106,6 +106,9 @@ public:
     void StopRoutine(RoutineHandle h);
     void StopRoutinesOf(Component* owner);
     std::vector<Component*>& components() { return components_; }
+    // Rises whenever an object changes parent, so that systems may keep what they collected from the tree.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void HierarchyChanged() { ++hierarchyVersion_; }
     void LoadSceneNow(const std::string& name);
     std::string pendingScene;
     bool sceneLoadPending = false;
@@ -144,8 +147,12 @@ private:
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<RoutineState>> freeRoutines_;
+    template <class Pred> void RecycleRoutines(Pred finished);
     std::vector<RoutineState*> resumeScratch_;
     std::vector<EngineSystem*> systemsScratch_;
+    std::vector<Component*> activeCompStack_; // activation walks, nested ones above outer ones
+    std::vector<Transform*> activeKidStack_;
     int systemsWalkDepth_ = 0;
     template <class F> void ForEachSystem(F f);
     template <class F> void BroadcastToActive(F f);
@@ -158,6 +165,7 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;
+    uint64_t hierarchyVersion_ = 1;
     double fixedAccumulator_ = 0.0;
     bool started_ = false;
     bool inFrame_ = false;

@@ -78,6 +78,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         raw->MarkDead();
         return;
     }
+    raw->OnAttached();
     if (activeInHierarchy()) e.ActivateComponent(raw);
 }
 
@@ -178,7 +179,42 @@ void Transform::MarkDirty() {
     dirty_ = true;
     hasChanged = true;
     ++worldVersion_;
+    for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->WorldPoseChanged();
     for (Transform* c : children_) c->MarkDirty();
+}
+
+Transform::~Transform() {
+    // Watchers may outlive the transform (components of one object are freed in any order).
+    while (TransformWatcher* w = watchers_) {
+        watchers_ = w->nextWatcher_;
+        w->watched_ = nullptr;
+        w->nextWatcher_ = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- TransformWatcher
+
+TransformWatcher::~TransformWatcher() { Unwatch(); }
+
+void TransformWatcher::Watch(Transform* t) {
+    if (watched_ == t) return;
+    Unwatch();
+    if (!t) return;
+    watched_ = t;
+    nextWatcher_ = t->watchers_;
+    t->watchers_ = this;
+}
+
+void TransformWatcher::Unwatch() {
+    if (!watched_) return;
+    for (TransformWatcher** p = &watched_->watchers_; *p; p = &(*p)->nextWatcher_) {
+        if (*p == this) {
+            *p = nextWatcher_;
+            break;
+        }
+    }
+    watched_ = nullptr;
+    nextWatcher_ = nullptr;
 }
 
 void Transform::UpdateWorld() const {
@@ -321,6 +357,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     parent_ = p;
     if (p) p->children_.push_back(this);
     else e.RootsChanged(go, true);
+    e.HierarchyChanged();
     if (worldPositionStays) {
         if (p) {
             localPosition_ = p->InverseTransformPoint(wp);

@@ -20,6 +20,24 @@ struct Collision;
 
 enum class Space { World, Self };
 
+// Hears of every world-pose change of one transform (its own or an ancestor's), so that a system can keep
+// a list of what moved instead of walking everything. Linked into the transform: watching allocates nothing.
+class TransformWatcher {
+public:
+    virtual void WorldPoseChanged() = 0;
+
+protected:
+    ~TransformWatcher();
+    void Watch(Transform* t);
+    void Unwatch();
+    Transform* watched() const { return watched_; }
+
+private:
+    friend class Transform;
+    Transform* watched_ = nullptr;
+    TransformWatcher* nextWatcher_ = nullptr;
+};
+
 class Component : public Object {
 public:
     Component() = default;
@@ -68,6 +86,9 @@ public:
     virtual void OnCollisionExit(const Collision& c) {}
     // Called by the engine when the object's transform parent changes.
     virtual void OnTransformParentChanged() {}
+    // Once, when the component joins its object, active or not (before any Awake). For the engine's own
+    // components, which prepare what they will need when switched on (colliders build their shapes here).
+    virtual void OnAttached() {}
 
     // False for components that override none of FixedUpdate, Update and LateUpdate (transforms, plain data,
     // renderers, colliders): the engine then leaves them out of its per-frame walk. Read once, when added.
@@ -88,6 +109,7 @@ private:
 class Transform final : public Component {
 public:
     Transform() = default;
+    ~Transform() override;
 
     Vector3 localPosition() const { return localPosition_; }
     void SetLocalPosition(const Vector3& p);
@@ -157,6 +179,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class TransformWatcher;
     void MarkDirty();
     void UpdateWorld() const;
 
@@ -169,6 +192,7 @@ private:
     mutable Quaternion worldRotation_ = Quaternion::identity();
     mutable bool dirty_ = true;
     uint64_t worldVersion_ = 1;
+    TransformWatcher* watchers_ = nullptr;
 };
 
 class GameObject final : public Object {

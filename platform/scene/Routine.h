@@ -5,6 +5,7 @@
 //   Routine Blink() { while (true) { co_await WaitForSeconds(0.5f); Toggle(); } }
 //   StartRoutine(Blink());
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -35,6 +36,9 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from a reused pool: starting a routine allocates nothing once the game is warm.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
 
     Routine() = default;

@@ -69,6 +69,16 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_EQ(j["scene"], "City");
     ASSERT_TRUE(j.contains("rig_position")) << r.out;
     EXPECT_NEAR(j["rig_position"]["y"].get<double>(), 0.15, 0.01);
+    // The frame cost over the steady frames (the second second): ordered, and far under a 72 Hz frame.
+    for (const char* key : {"frame_ms_mean", "frame_ms_p99", "frame_ms_max", "allocs_per_frame"})
+        ASSERT_TRUE(j.contains(key) && j[key].is_number()) << key << " in " << r.out;
+    const double mean = j["frame_ms_mean"].get<double>(), p99 = j["frame_ms_p99"].get<double>(),
+                 max = j["frame_ms_max"].get<double>();
+    EXPECT_GT(mean, 0.0);
+    EXPECT_LE(mean, max);
+    EXPECT_LE(p99, max);
+    EXPECT_LT(max, 1000.0 / 72.0);
+    EXPECT_GE(j["allocs_per_frame"].get<double>(), 0.0);
 }
 
 TEST(Headless, ATimedWorkoutRunsToItsWin) {
@@ -207,10 +217,10 @@ TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
 }
 
 TEST(Headless, RejectsBadOptions) {
-    EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --date 2025-02-29").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --date 2025-03-05T25:00").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --date 5.3.2025").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
 }
@@ -371,18 +381,21 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         if (pid == 0) {
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, STDERR_FILENO);
+            const int log = ::open((dir + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(log, STDERR_FILENO);
             ::execl(bin.c_str(), bin.c_str(), "--headless", "--seconds", "3600", "--cadence", "160", "--minutes", "30",
                     "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
-        // Wait until the game has saved its first preferences, so it is surely running.
-        for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
-        // The progress record is saved as the scene starts, so give the game time to pass the 1.5 s of game
-        // time before the workout starts, also in a slow (sanitizer) build.
-        ::usleep(3000000);
+        // Wait until the workout has started (the start spot saves the preferences before the first frame, so a
+        // saved file does not tell; a slow build needs longer than a second for the 1.5 s of game time).
+        const auto started = [&] {
+            std::ifstream in(data.path() / "log.txt");
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return log.find("workout of 30 min started") != std::string::npos;
+        };
+        for (int i = 0; i < 600 && !started(); ++i) ::usleep(50000);
         ::kill(pid, sig);
         std::string text;
         char buf[4096];

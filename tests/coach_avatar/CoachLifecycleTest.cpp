@@ -256,7 +256,9 @@ TEST_F(CoachTest, CheersAndVoicesKeepTheirTimes) {
     EXPECT_FALSE(coach->hudTitle()->supportRichText());
     // No voice clips for the language in a bare data folder.
     Prefs::SetInt(Loc::kOverrideKey, 0);
-    if (CoachVoiceFx::FemaleVoices().empty()) EXPECT_EQ(coach->PlayMotivationalVoice(-1), 2.5f);
+    if (CoachVoiceFx::FemaleVoices().empty()) {
+        EXPECT_EQ(coach->PlayMotivationalVoice(-1), 2.5f);
+    }
 }
 
 TEST_F(CoachTest, SwitchingCoachBuildsANewModelAndBubble) {

@@ -88,8 +88,12 @@ TEST_F(Placement, WallsMoveTheCoachAsideOrBack) {
         SCOPED_TRACE(c.name);
         GameObject* r = c.right > 0.0f ? WallToward(ideal, c.right) : nullptr;
         GameObject* l = c.left > 0.0f ? WallToward(mirrored, c.left) : nullptr;
-        if (r) ASSERT_NEAR(coach->FreeDistance(Vector3::zero(), ideal), c.right, 2e-3f);
-        if (l) ASSERT_NEAR(coach->FreeDistance(Vector3::zero(), mirrored), c.left, 2e-3f);
+        if (r) {
+            ASSERT_NEAR(coach->FreeDistance(Vector3::zero(), ideal), c.right, 2e-3f);
+        }
+        if (l) {
+            ASSERT_NEAR(coach->FreeDistance(Vector3::zero(), mirrored), c.left, 2e-3f);
+        }
         const Vector3 got = coach->KeepCoachOutOfWalls(Vector3::zero(), ideal, mirrored);
         EXPECT_NEAR(got.x, c.want.x, 2e-3f);
         EXPECT_NEAR(got.z, c.want.z, 2e-3f);

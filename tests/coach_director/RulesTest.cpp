@@ -49,12 +49,7 @@ TEST_F(RulesTest, MilestonesEveryHalfKilometreFromTheSessionsStartInTheLanguages
 }
 
 TEST_F(RulesTest, ASessionOpenedFarIntoTheAppSaysNothingAtOnce) {
-    CoachProgress p;
-    p.runs = 2;
-    p.bestKm = 1.0f;
-    p.lastKm = 1.0f;
-    p.lastDay = CoachDirector::Today() - 1;
-    StoreProgress(p);
+    StoreProgress({.runs = 2, .bestKm = 1.0f, .lastKm = 1.0f, .lastDay = CoachDirector::Today() - 1});
     FakeProgress progress;
     RunProgressLink::Publish(&progress);
     Make();
@@ -247,13 +242,8 @@ class OpeningTest : public RulesTest, public ::testing::WithParamInterface<Openi
 
 TEST_P(OpeningTest, TheOpeningGreetsWelcomesAndSetsTheGoal) {
     const OpeningCase& c = GetParam();
-    CoachProgress p;
-    p.runs = c.runs;
-    p.streak = c.streak;
-    p.lastKm = c.lastKm;
-    p.bestKm = c.lastKm;
-    p.lastDay = CoachDirector::Today() - c.daysAgo;
-    StoreProgress(p);
+    StoreProgress({.runs = c.runs, .bestKm = c.lastKm, .lastKm = c.lastKm,
+                   .lastDay = CoachDirector::Today() - c.daysAgo, .streak = c.streak});
     Clock::Set(DateTime{2026, 12, 27, c.hour, 30, 0, 0});
     Make();
     UserProfile::Current().runnerName = c.name;
@@ -299,12 +289,7 @@ TEST_F(RulesTest, TheOpeningAddsTodaysChallengeUntilItIsDone) {
 }
 
 TEST_F(RulesTest, TheSnapshotCarriesTheSessionAndTheProjectedRecord) {
-    CoachProgress p;
-    p.runs = 4;
-    p.streak = 2;
-    p.totalKm = 10.0f;
-    p.lastDay = CoachDirector::Today() - 1;
-    StoreProgress(p);
+    StoreProgress({.runs = 4, .totalKm = 10.0f, .lastDay = CoachDirector::Today() - 1, .streak = 2});
     FakeProgress progress;
     RunProgressLink::Publish(&progress);
     Make();

@@ -163,14 +163,8 @@ class EndLinesTest : public SessionTest, public ::testing::WithParamInterface<En
 
 TEST_P(EndLinesTest, RecordsGainsLossesStreaksAndTotals) {
     const EndCase& c = GetParam();
-    CoachProgress p;
-    p.runs = c.runs;
-    p.streak = c.streak;
-    p.bestKm = c.best;
-    p.lastKm = c.last;
-    p.totalKm = 20.0f;
-    p.lastDay = CoachDirector::Today() - 1;
-    StoreProgress(p);
+    StoreProgress({.runs = c.runs, .totalKm = 20.0f, .bestKm = c.best, .lastKm = c.last,
+                   .lastDay = CoachDirector::Today() - 1, .streak = c.streak});
     FakeProgress progress;
     RunProgressLink::Publish(&progress);
     Make();

@@ -1,4 +1,5 @@
 #include "tests/platform_audio/AudioTestSupport.h"
+#include "support/AllocationCounter.h"
 
 namespace jv::test {
 namespace {
@@ -91,6 +92,56 @@ TEST_P(SourceState, BusyVoicesGiveWayToMoreImportantSounds) {
     int still = 0;
     for (auto* s : crowd) still += s->isPlaying() ? 1 : 0;
     EXPECT_EQ(still, limit - 1);
+}
+
+TEST_P(SourceState, VoicesAreUsedAgainWithoutAllocatingAndOldIdsFindNothing) {
+    AudioClip* step = Tone(880.0f, 0.05f);
+    AudioClip* loop = Tone(220.0f, 0.5f);
+    AudioSource* s = MakeSource(loop);
+    s->SetLoop(true);
+    AudioSource* other = MakeSource(step);
+    auto round = [&] {
+        s->Play(); // restarts: the old voice ends, a new one starts
+        for (int k = 0; k < 6; ++k) s->PlayOneShot(step, 0.5f);
+        other->Play();
+        Run(0.1f); // the one-shots end, their voices come free
+    };
+    for (int i = 0; i < 5; ++i) round();
+    EXPECT_TRUE(s->isPlaying());
+    // A stopped voice's id never reaches the voice that took its place.
+    AudioBackend& backend = AudioSystem::Get().backend();
+    const std::vector<float> pcm = Sine(440.0f, 1.0f, 0.5f);
+    const uint32_t buffer = backend.CreateBuffer(pcm.data(), static_cast<int64_t>(pcm.size()), 1, 44100);
+    AudioVoiceStart start;
+    start.frames = static_cast<int64_t>(pcm.size());
+    start.buffer = buffer;
+    AudioVoiceId first = backend.StartVoice(std::move(start), AudioVoiceMix{});
+    if (first) {
+        backend.StopVoice(first);
+        AudioVoiceStart again;
+        again.frames = static_cast<int64_t>(pcm.size());
+        again.buffer = buffer;
+        AudioVoiceId second = backend.StartVoice(std::move(again), AudioVoiceMix{});
+        EXPECT_NE(second, first);
+        EXPECT_FALSE(backend.VoiceActive(first));
+        backend.StopVoice(first); // must leave the new voice alone
+        EXPECT_TRUE(backend.VoiceActive(second));
+        backend.StopVoice(second);
+    }
+    backend.DestroyBuffer(buffer);
+    // A voice started held (the listener paused) in a slot that played before is still a voice.
+    AudioListener::SetPause(true);
+    other->Play();
+    Run(0.1f);
+    EXPECT_TRUE(other->isPlaying());
+    AudioListener::SetPause(false);
+    Run(0.02f);
+    EXPECT_TRUE(other->isPlaying());
+    if (!alloc_count::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
+    if (GetParam()) loopback->SetCapture(false); // the test's own record of the output grows
+    const long before = alloc_count::Allocations();
+    for (int i = 0; i < 20; ++i) round();
+    EXPECT_EQ(alloc_count::Allocations() - before, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceState, ::testing::Values(false, true),

@@ -1,5 +1,5 @@
 #pragma once
-// The full city with a scripted runner at 160 spm on its rig, for benchmarks of city frames.
+// The city (full size, or blocks x blocks) with a scripted runner on its rig, for benchmarks of city frames.
 #include <memory>
 
 #include "core/ScriptedRunner.h"
@@ -8,9 +8,11 @@
 
 namespace jv::test {
 
-inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f) {
+inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, int blocks = 0) {
     auto e = std::make_unique<Engine>();
-    CityScene::SetParams(city::CityParams{});
+    city::CityParams params;
+    if (blocks > 0) params.blocksX = params.blocksZ = blocks;
+    CityScene::SetParams(params);
     e->Start("City");
     if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
     return e;

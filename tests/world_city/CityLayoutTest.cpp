@@ -111,3 +111,25 @@ TEST(CityLayout, SignalCycleWithPedestrianScramble) {
 
 } // namespace
 } // namespace jv::city
+
+namespace jv::city {
+namespace {
+
+TEST(CityLayout, TheNextWalkChangeIsWhereTheWalkStateFlips) {
+    // Walking the clock in small steps: the state holds until the predicted change and flips just after it.
+    CityLayout c = GenerateCity(CityParams::Small(3));
+    for (int ii : {0, 1, static_cast<int>(c.intersections.size()) - 1}) {
+        for (double t = -3.0; t < 2.0 * c.CycleSeconds(); t += 0.37) {
+            const double dt = c.SecondsToWalkChange(ii, t);
+            ASSERT_GT(dt, 0.0) << t;
+            ASSERT_LE(dt, c.CycleSeconds() * 0.5) << t;
+            const bool now = c.WalkAt(ii, t);
+            EXPECT_EQ(c.WalkAt(ii, t + dt * 0.5), now) << ii << " at " << t;
+            EXPECT_EQ(c.WalkAt(ii, t + dt - 1e-4), now) << ii << " at " << t;
+            EXPECT_NE(c.WalkAt(ii, t + dt + 1e-4), now) << ii << " at " << t;
+        }
+    }
+}
+
+} // namespace
+} // namespace jv::city

@@ -161,6 +161,31 @@ TEST_F(CitySceneTest, StopBoxesFollowTheScramblePhase) {
     EXPECT_GT(walks, 0);
 }
 
+TEST_F(CitySceneTest, EveryStopBoxSwitchesOnTheFrameItsPhaseChanges) {
+    // At the headset's 72 Hz over a whole cycle and a bit: each box matches the plan on every frame, and
+    // switches exactly as often as its phase changes (four times a cycle).
+    std::vector<TrafficLight*> lights;
+    FindObjectsOfType(lights, true);
+    ASSERT_FALSE(lights.empty());
+    std::vector<char> was;
+    std::vector<int> switches(lights.size(), 0);
+    for (TrafficLight* l : lights) was.push_back(l->pedestrianStopObject->activeSelf());
+    const int frames = static_cast<int>((plan().CycleSeconds() + 5.0f) * 72.0f);
+    int mismatches = 0;
+    for (int k = 0; k < frames; ++k) {
+        Frames(1);
+        const double t = Time::timeAsDouble();
+        for (size_t i = 0; i < lights.size(); ++i) {
+            const bool on = lights[i]->pedestrianStopObject->activeSelf();
+            if (on != !plan().WalkAt(lights[i]->intersection, t)) ++mismatches;
+            if (on != static_cast<bool>(was[i])) ++switches[i];
+            was[i] = on;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (size_t i = 0; i < lights.size(); ++i) EXPECT_GE(switches[i], 4) << i;
+}
+
 TEST_F(CitySceneTest, RunLoopIsClosedAndOnTheSidewalks) {
     GameObject* go = GameObject::Find("RunPath");
     ASSERT_NE(go, nullptr);

@@ -122,6 +122,16 @@ bool CityLayout::WalkAt(int intersection, double time) const {
     return t >= from && t < from + params.walkSeconds;
 }
 
+double CityLayout::SecondsToWalkChange(int intersection, double time) const {
+    double half = 0.0;
+    double t = PhaseOf(*this, intersection, time, half);
+    const double from = params.greenSeconds + params.amberSeconds;
+    const double edges[] = {from, from + params.walkSeconds, half + from, half + from + params.walkSeconds};
+    for (double e : edges)
+        if (e > t) return e - t;
+    return 2.0 * half - t + edges[0];
+}
+
 CityLayout GenerateCity(const CityParams& p) {
     CityLayout c;
     c.params = p;

@@ -151,6 +151,8 @@ struct CityLayout {
     CarSignal CarSignalAt(int intersection, Axis axis, double time) const;
     // True while pedestrians may cross (the scramble phase).
     bool WalkAt(int intersection, double time) const;
+    // Seconds from `time` to the next change of WalkAt at that intersection (more than zero).
+    double SecondsToWalkChange(int intersection, double time) const;
 
     // The generator's own checks; empty when the city is sound. Each entry says what failed where.
     std::vector<std::string> Validate() const;

@@ -3,6 +3,7 @@
 // that corner must wait. TrafficSignals (on the city root) runs every intersection's cycle from the city
 // plan: north-south green, amber, an all-red scramble in which everyone may walk, a clearance, then the
 // same for east-west.
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Engine.h"
@@ -29,6 +30,8 @@ public:
 private:
     std::vector<Ref<TrafficLight>> lights_;
     std::vector<char> waiting_;
+    // (game time of the next look, light) as a min-heap: a light is looked at only near its phase changes.
+    std::vector<std::pair<double, int>> due_;
 };
 
 } // namespace jv
