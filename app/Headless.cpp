@@ -12,6 +12,9 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "city/BillboardCity.h"
+#include "city/BirdCity.h"
+#include "city/SkyCity.h"
 #include "coach/CoachDirector.h"
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
@@ -238,6 +241,10 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+        const std::array<float, 4> w = coach->MixerWeights();
+        out["coach_anim"] = {w[0], w[1], w[2], w[3]};
+        out["coach_glances"] = coach->glancesStarted();
+        out["coach_look"] = coach->CurrentOutfitSummary();
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -293,6 +300,9 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    billboard::ReportBillboards(out);
+    sky::ReportSky(out);
+    birds::ReportBirdsAndClouds(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;

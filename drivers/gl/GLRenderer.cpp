@@ -50,13 +50,21 @@ uniform int uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform int uOutfit;    // 1: a one-piece, top colour above the waist (uv y > 0), bottom below, a waist stripe
+uniform vec4 uOutfitTop;
+uniform vec4 uOutfitBottom;
+uniform vec4 uOutfitStripe;
 out vec4 fragColor;
 void main() {
     vec4 c = uColor * vColor;
+    if (uOutfit == 1)
+        c = (abs(vUv.y) < 0.018 ? uOutfitStripe : (vUv.y > 0.0 ? uOutfitTop : uOutfitBottom)) * vColor;
     if (uTexMode == 1) c *= texture(uTex, vUv * uUvST.xy + uUvST.zw);
     else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
     if (uLit == 1) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
+        // A zero normal (two-sided thin parts) takes the ambient light only.
+        float len = length(vNormal);
+        float d = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 0.0;
         c.rgb *= uAmbient + uLightColor * d;
     }
     fragColor = c;
@@ -144,7 +152,8 @@ public:
         for (auto& [name, loc] : std::initializer_list<std::pair<const char*, GLint*>>{
                  {"uMvp", &uMvp_}, {"uNormalMat", &uNormalMat_}, {"uColor", &uColor_}, {"uTex", &uTex_},
                  {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uToLight", &uToLight_},
-                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}})
+                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}, {"uOutfit", &uOutfit_},
+                 {"uOutfitTop", &uOutfitTop_}, {"uOutfitBottom", &uOutfitBottom_}, {"uOutfitStripe", &uOutfitStripe_}})
             *loc = glGetUniformLocation(program_, name);
 
         glGenVertexArrays(1, &dynVao_);
@@ -219,6 +228,12 @@ private:
         glUniform4f(uUvST_, s.uvST.x, s.uvST.y, s.uvST.z, s.uvST.w);
         GLuint tex = s.texture ? TextureFor(*s.texture) : 0;
         glUniform1i(uTexMode_, tex ? 1 : 0);
+        glUniform1i(uOutfit_, s.outfit);
+        if (s.outfit) {
+            glUniform4f(uOutfitTop_, s.outfitTop.r, s.outfitTop.g, s.outfitTop.b, s.outfitTop.a);
+            glUniform4f(uOutfitBottom_, s.outfitBottom.r, s.outfitBottom.g, s.outfitBottom.b, s.outfitBottom.a);
+            glUniform4f(uOutfitStripe_, s.outfitStripe.r, s.outfitStripe.g, s.outfitStripe.b, s.outfitStripe.a);
+        }
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         SetLighting(s.lit);
     }
@@ -293,6 +308,7 @@ private:
     // A range of the list's ready vertices, with its texture and colour.
     void DrawGeometry(const GeometryDraw& g) {
         if (g.count == 0) return;
+        glUniform1i(uOutfit_, 0);
         glUniformMatrix4fv(uMvp_, 1, GL_FALSE, g.toClip.m);
         const Matrix4x4 id = Matrix4x4::identity();
         const float n3[9] = {id.m[0], id.m[1], id.m[2], id.m[4], id.m[5], id.m[6], id.m[8], id.m[9], id.m[10]};
@@ -446,7 +462,8 @@ private:
 
     GLuint program_ = 0;
     GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1,
-          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1;
+          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1, uOutfit_ = -1, uOutfitTop_ = -1, uOutfitBottom_ = -1,
+          uOutfitStripe_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;
     GpuTexture atlas_;
     const DrawList* list_ = nullptr; // the frame being drawn

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -101,6 +102,72 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     ASSERT_FALSE(j.is_discarded()) << r.out;
     EXPECT_TRUE(j["active"].get<bool>());
     EXPECT_FALSE(j["won"].get<bool>());
+}
+
+// The same headless run twice, each with its own data folder: the report of `key` from the first run,
+// after checking that both runs reported it alike.
+nlohmann::json SameTwice(const std::string& options, const char* key) {
+    test::TempDir a, b;
+    const std::string args = "--headless " + options + " --data-dir ";
+    RunResult r1 = RunJorvane(args + a.path().string()), r2 = RunJorvane(args + b.path().string());
+    auto j = nlohmann::json::parse(LastLine(r1.out), nullptr, false);
+    auto k = nlohmann::json::parse(LastLine(r2.out), nullptr, false);
+    if (j.is_discarded() || k.is_discarded() || !j.contains(key)) {
+        ADD_FAILURE() << "no \"" << key << "\" in: " << r1.out;
+        return nlohmann::json::object();
+    }
+    EXPECT_EQ(j[key], k[key]);
+    return j[key];
+}
+
+TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
+    const auto bb = SameTwice("--cadence 160 --seconds 120 --seed 7", "billboards");
+    if (bb.empty()) return;
+    EXPECT_GT(bb["anchors"].get<int>(), 16);
+    EXPECT_EQ(bb["pool"].get<int>(), 16);
+    EXPECT_LE(bb["active_max"].get<int>(), 16);
+    EXPECT_GT(bb["active"].get<int>(), 0);
+    EXPECT_EQ(bb["images"].get<int>(), 8);
+    EXPECT_GE(bb["turns"].get<int>(), 50);
+    EXPECT_EQ(bb["frames_off_in_view"].get<int>(), 0);
+    EXPECT_GE(bb["prism_turns"].get<int>(), 8);
+    // Each completed turn of the first board moved its cycler on by one mode.
+    EXPECT_NE(bb["prism_mode"].get<int>(), 0);
+}
+
+TEST(Headless, SkyTrafficFliesFromItsBuiltPool) {
+    const auto s = SameTwice("--cadence 160 --seconds 200 --seed 7", "sky");
+    if (s.empty()) return;
+    EXPECT_EQ(s["meshes"].get<int>(), 18);
+    EXPECT_EQ(s["vertices"].get<int>(), 1680);
+    EXPECT_EQ(s["triangles"].get<int>(), 2152);
+    EXPECT_GE(s["spawns"].get<int>(), 2);
+    EXPECT_EQ(s["spawns"].get<int>(),
+              s["withdrawn_unseen"].get<int>() + s["despawned_seen"].get<int>() + s["flying"].get<int>());
+    if (s["despawned_seen"].get<int>() > 0) EXPECT_GT(s["visible_frames"].get<int>(), 0);
+    EXPECT_NE(s["kind"], "none");
+}
+
+TEST(Headless, PigeonsFlyAndCloudsFollow) {
+    const std::string options = "--cadence 160 --minutes 2 --seconds 150 --seed 7";
+    const auto b = SameTwice(options, "birds");
+    const auto c = SameTwice(options, "clouds");
+    if (b.empty() || c.empty()) return;
+    EXPECT_EQ(b["pool"].get<int>(), 2);
+    EXPECT_GE(b["appearances"].get<int>(), 2);
+    EXPECT_GE(b["flights"].get<int>(), 1);
+    int returned = 0;
+    for (const char* k : {"seen_left", "behind", "far", "unseen", "timer"}) returned += b["returned"][k].get<int>();
+    EXPECT_EQ(returned, b["flights"].get<int>()); // each finished flight returned once (none left in the air)
+    EXPECT_LE(b["max_bird_step_m"].get<double>(), 3.0);
+    EXPECT_TRUE(c["layer"].get<bool>());
+    EXPECT_GE(c["speed"].get<double>(), 0.02);
+    EXPECT_LE(c["speed"].get<double>(), 0.07);
+    EXPECT_GE(c["density_min"].get<double>(), 1.2);
+    EXPECT_LE(c["density_max"].get<double>(), 2.2);
+    EXPECT_EQ(c["height"].get<double>(), 250.0);
+    EXPECT_GE(c["follow_error_m"].get<double>(), 0.0);
+    EXPECT_LT(c["follow_error_m"].get<double>(), 0.01);
 }
 
 TEST(Headless, TheRunnerRunsThroughTheCityRoundCornersAndOverRoads) {
@@ -214,6 +281,28 @@ TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
     EXPECT_EQ(j["progress"]["week"]["goal"].get<double>(), 5.0);
     EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), 0.0);
     EXPECT_EQ(j["progress"]["week"]["id"].get<int>(), (9229 + 5) / 7);
+}
+
+TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
+    struct Case {
+        const char* args;
+        std::vector<double> anim;
+    };
+    std::set<std::string> looks;
+    for (const Case& c : {Case{"--cadence 170 --seconds 10 --seed 3", {0, 0, 1, 0}},
+                          Case{"--cadence 0 --minutes 1 --seconds 4 --seed 5", {1, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.args);
+        test::TempDir data;
+        RunResult r = RunJorvane(std::string("--headless ") + c.args + " --data-dir " + data.path().string());
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        ASSERT_EQ(j["coach_anim"].size(), 4u);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(j["coach_anim"][i].get<double>(), c.anim[i], 0.01) << i;
+        EXPECT_GE(j["coach_glances"].get<int>(), 1); // the greeting of a started run
+        looks.insert(j["coach_look"].get<std::string>());
+    }
+    EXPECT_EQ(looks.size(), 2u);
 }
 
 TEST(Headless, RejectsBadOptions) {

@@ -81,7 +81,9 @@ TEST_F(SessionTest, ThreeHundredMetresMakeARun) {
         EXPECT_NEAR(r.km, c.km, 1e-5f);
         EXPECT_EQ(director->queued() > 0, c.saved) << c.km;
         EXPECT_EQ(director->Stats().runs, c.saved ? 2 : 1);
-        if (!c.saved) EXPECT_EQ(Prefs::GetString(CoachDirector::PrefKey), stored) << c.km;
+        if (!c.saved) {
+            EXPECT_EQ(Prefs::GetString(CoachDirector::PrefKey), stored) << c.km;
+        }
         ASSERT_EQ(ghost->ends.size(), 1u);
         EXPECT_EQ(ghost->ends[0], c.saved);
         ASSERT_EQ(ghost->begins.size(), 1u);
@@ -170,7 +172,9 @@ TEST_P(EndLinesTest, RecordsGainsLossesStreaksAndTotals) {
     Make();
     Session(c.km);
     EXPECT_EQ(QueuedKeys(), c.keys);
-    if (*c.better) EXPECT_NE(QueuedText("end_better").find(c.better), std::string::npos) << QueuedText("end_better");
+    if (*c.better) {
+        EXPECT_NE(QueuedText("end_better").find(c.better), std::string::npos) << QueuedText("end_better");
+    }
     EXPECT_EQ(CoachDirector::LastRun->record, std::find(c.keys.begin(), c.keys.end(), "end_record") != c.keys.end());
 }
 
