@@ -34,6 +34,8 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
+#include "platform/time/Clock.h"
+#include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
 
@@ -89,6 +91,48 @@ struct CoachOffsetMeter {
 
 } // namespace
 
+namespace {
+
+const char* ModeName(VirtualCoachPacer::WorkoutMode m) {
+    switch (m) {
+    case VirtualCoachPacer::WorkoutMode::Pacer_600: return "Pacer_600";
+    case VirtualCoachPacer::WorkoutMode::HIIT_Intervals: return "HIIT_Intervals";
+    default: return "FreeRun";
+    }
+}
+
+// The progress record after the run, with the stage and challenge of the next run.
+nlohmann::json ProgressReport() {
+    const RunProgress::Data& d = RunProgress::D();
+    const Culture& en = Culture::Get("en-US");
+    const RunProgress::StageInfo st = RunProgress::GetCurrentStage(RunProgress::ActiveSessionDurationMinutes(), &en);
+    nlohmann::json p;
+    p["today"] = RunProgress::Today();
+    p["week"] = {{"id", d.weekId}, {"km", d.weekKm}, {"goal", d.weekGoal}, {"done", d.weekGoalDone}};
+    p["month"] = {{"id", d.monthId}, {"km", d.monthKm}, {"goal", d.monthGoal}, {"done", d.monthGoalDone},
+                  {"bar", RunProgress::GetMonthProgressBarText(en)}};
+    p["stage"] = {{"number", st.stage}, {"title", st.title}, {"mode", ModeName(st.mode)},
+                  {"target", st.isDistanceTarget ? st.targetDistanceKm : st.targetMinutes},
+                  {"done_this_run", RunProgress::StageDoneThisRun()}};
+    p["program_mode"] = d.isProgramMode;
+    p["session_minutes"] = RunProgress::ActiveSessionDurationMinutes();
+    p["challenge"] = {{"day", d.chDay}, {"type", RunProgress::ChallengeType()}, {"a", d.chA}, {"b", d.chB},
+                      {"done", d.chDone}, {"text", RunProgress::ChallengeText(en)},
+                      {"done_this_run", RunProgress::ChallengeDoneThisRun()}};
+    return p;
+}
+
+// The medals: all earned, this run's in order, the two newest first.
+nlohmann::json MedalReport() {
+    const std::vector<std::string>& all = RunProgress::D().medals;
+    nlohmann::json newest = nlohmann::json::array();
+    for (size_t i = all.size(); i-- > 0 && newest.size() < 2;) newest.push_back(all[i]);
+    return {{"count", RunProgress::MedalCount()}, {"total", RunProgress::MedalTotal()},
+            {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
+}
+
+} // namespace
+
 int RunHeadless(const Options& o) {
     g_stopSignal = 0;
     std::signal(SIGINT, OnStopSignal);
@@ -101,6 +145,7 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
+    if (o.date) Clock::Set(*o.date);
     const std::optional<std::string> scene = PrepareScene(o);
     if (!scene) return 2;
     engine.Start(*scene);
@@ -263,6 +308,9 @@ int RunHeadless(const Options& o) {
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
+    out["progress"] = ProgressReport();
+    out["medals"] = MedalReport();
+    out["ghost_wins"] = RunProgress::D().ghostWins;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

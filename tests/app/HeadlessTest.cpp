@@ -232,6 +232,57 @@ TEST(Headless, PerfAndPickupsReportTheirFigures) {
     EXPECT_FALSE(j.contains("perf_report") || j.contains("pickups_shown")) << r.out;
 }
 
+TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    // A new user's 10-minute run ends stage 1 (1.1 km at 10 minutes).
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 10 --seconds 620 --date 2025-03-31" + dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    const nlohmann::json& p = j["progress"];
+    EXPECT_EQ(p["today"].get<int>(), 9221);
+    EXPECT_EQ(p["session_minutes"].get<int>(), 10);
+    EXPECT_TRUE(p["program_mode"].get<bool>());
+    EXPECT_TRUE(p["stage"]["done_this_run"].get<bool>()) << p;
+    EXPECT_EQ(p["stage"]["number"].get<int>(), 2);
+    EXPECT_EQ(p["stage"]["title"], "Intervalli HIIT");
+    const double km = p["week"]["km"].get<double>();
+    EXPECT_GT(km, 1.1) << p;
+    EXPECT_LT(km * 1.1, 4.5) << "the next week's goal must come from the lower limit";
+    EXPECT_EQ(p["week"]["goal"].get<double>(), 10.0);
+    EXPECT_EQ(p["month"]["id"].get<int>(), 2025 * 12 + 3);
+    EXPECT_EQ(p["month"]["km"].get<double>(), km);
+    EXPECT_EQ(p["challenge"]["day"].get<int>(), 9221);
+    EXPECT_FALSE(p["challenge"]["text"].get<std::string>().empty());
+    // The first run earns its medal past 300 m.
+    EXPECT_EQ(j["medals"]["session"][0], "m_first_run") << j["medals"];
+    EXPECT_EQ(j["medals"]["total"].get<int>(), 25);
+    EXPECT_EQ(j["ghost_wins"].get<int>(), 0);
+
+    // The next day is a new month that starts at 0 km, in the same week.
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-01T08:30" + dir);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["progress"]["month"]["id"].get<int>(), 2025 * 12 + 4);
+    EXPECT_EQ(j["progress"]["month"]["km"].get<double>(), 0.0);
+    EXPECT_EQ(j["progress"]["month"]["goal"].get<double>(), 20.0);
+    EXPECT_EQ(j["progress"]["month"]["bar"], "[\u2591\u2591\u2591\u2591\u2591\u2591\u2591\u2591] 0% (0.0 / 20 km)");
+    EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), km);
+    EXPECT_FALSE(j["progress"]["stage"]["done_this_run"].get<bool>());
+    EXPECT_TRUE(j["medals"]["session"].empty());
+    EXPECT_GE(j["medals"]["count"].get<int>(), 1);
+    EXPECT_EQ(j["medals"]["newest"].size(), std::min<size_t>(2, j["medals"]["count"].get<size_t>()));
+
+    // A week later the goal is 110 % of that week's km, raised to 5.
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-08" + dir);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["progress"]["week"]["goal"].get<double>(), 5.0);
+    EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), 0.0);
+    EXPECT_EQ(j["progress"]["week"]["id"].get<int>(), (9229 + 5) / 7);
+}
+
 TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
     struct Case {
         const char* args;
@@ -255,6 +306,9 @@ TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
 }
 
 TEST(Headless, RejectsBadOptions) {
+    EXPECT_EQ(RunJorvane("--headless --date 2025-02-29").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --date 2025-03-05T25:00").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --date 5.3.2025").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
