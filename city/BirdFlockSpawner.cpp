@@ -5,6 +5,7 @@
 
 #include "core/QuestGameManager.h"
 #include "platform/math/Mathf.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Random.h"
@@ -19,6 +20,17 @@ JV_REGISTER_COMPONENT(BirdFlockSpawner);
 namespace {
 
 Vector3 Normalised(Vector3 v) { return v.magnitude() <= 1e-5f ? Vector3::zero() : v.normalized(); }
+
+// The direction from a building out to p: from its nearest surface point, or, with p inside, level from
+// its middle.
+Vector3 WayOut(const Collider& building, Vector3 p) {
+    Vector3 out = Normalised(p - building.ClosestPoint(p));
+    if (out != Vector3::zero()) return out;
+    out = p - building.bounds().center;
+    out.y = 0.0f;
+    out = Normalised(out);
+    return out != Vector3::zero() ? out : Vector3::up();
+}
 
 void WriteSpawnerValues(BoidFlockSettings& s, const BirdFlockSpawner& sp) {
     s.birdsNum = 6;
@@ -286,7 +298,10 @@ void BirdFlockSpawner::UpdateBuildingAvoidance(FlockTracker& t, int buildingMask
     RaycastHit hit;
     if (!Physics::SphereCast(root->position(), 3.2f, D, hit, 14.0f, buildingMask)) return;
     ++stats.avoidFrames;
-    const Vector3 N = hit.normal;
+    // Started within the probe's radius of a building, the sweep names no facade, only the way back
+    // (distance 0, normal against the drift); steering by that tips the drift over the top, where its
+    // heading flips from frame to frame and swings every bird about the root. Steer out of the building.
+    const Vector3 N = hit.distance <= 0.0f && hit.collider ? WayOut(*hit.collider, root->position()) : hit.normal;
     const Vector3 slide = Normalised(Vector3::ProjectOnPlane(D, N));
     Vector3 A = Normalised(slide + N * 1.15f);
     A.y = std::max(A.y, 0.25f);

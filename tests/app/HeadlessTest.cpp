@@ -144,7 +144,9 @@ TEST(Headless, SkyTrafficFliesFromItsBuiltPool) {
     EXPECT_GE(s["spawns"].get<int>(), 2);
     EXPECT_EQ(s["spawns"].get<int>(),
               s["withdrawn_unseen"].get<int>() + s["despawned_seen"].get<int>() + s["flying"].get<int>());
-    if (s["despawned_seen"].get<int>() > 0) EXPECT_GT(s["visible_frames"].get<int>(), 0);
+    if (s["despawned_seen"].get<int>() > 0) {
+        EXPECT_GT(s["visible_frames"].get<int>(), 0);
+    }
     EXPECT_NE(s["kind"], "none");
 }
 

@@ -421,5 +421,45 @@ TEST_F(Spawner, AFlockLaunchedAtAWallNeverJumps) {
     EXPECT_LT(spawner->stats.maxBirdStep, 3.0f);
 }
 
+TEST_F(Spawner, AFlockAlreadyCloseToAFacadeSteersOutOfIt) {
+    // A facade along the street at x = -3; the flock starts 2.5 m from it (or just inside it), within the
+    // avoidance probe's radius, so the probe reports no facade, only the way back. The drift must still lead
+    // out of the building, stay a drift (never turned back or over the top), and no bird may jump.
+    Building({-5, 20, 60}, {4, 40, 160});
+    Make();
+    Frames(1);
+    const struct {
+        const char* name;
+        float x;
+        Vector3 drift;
+    } cases[] = {{"along the facade", -0.5f, {0, 0, 12}},
+                 {"leaving it", -0.5f, {6, 0, 10.4f}},
+                 {"into it", -0.5f, {-4, 0, 11.3f}},
+                 {"inside it", -3.5f, {0, 0, 12}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Random::InitState(3);
+        spawner->SpawnUrbanFlock();
+        auto& t = Flying();
+        spawner->stats.maxBirdStep = 0.0f;
+        Transform* root = t.boids->transform();
+        root->SetPosition({c.x, 15, 10});
+        t.boids->globalVelocity = c.drift;
+        root->SetRotation(Quaternion::LookRotation(c.drift, Vector3::up()));
+        float steepest = 0, slowestOn = 100;
+        for (int f = 0; f < 72 && t.boids->gameObject()->activeSelf(); ++f) {
+            engine->Step(1.0f / 72.0f);
+            const Vector3 v = t.boids->globalVelocity;
+            steepest = std::max(steepest, 90.0f - Vector3::Angle(v, Vector3::up()));
+            slowestOn = std::min(slowestOn, v.z);
+        }
+        EXPECT_GT(slowestOn, 0.0f); // still on its way along the street
+        EXPECT_GT(root->position().x, c.x + 0.5f); // farther from the facade than it started
+        EXPECT_LT(steepest, 60.0f);
+        EXPECT_LT(spawner->stats.maxBirdStep, 1.5f);
+        spawner->DespawnTracker(t);
+    }
+}
+
 } // namespace
 } // namespace jv::test

@@ -145,12 +145,16 @@ TEST_F(Clouds, TheCoverDriftsWithinItsBandAndOnlyAtThePasses) {
             if (d != last) {
                 ++changes;
                 // Only at the passes, 5 s apart (each ends on the first frame past its wait).
-                if (lastChange > 0) EXPECT_GE(f - lastChange, 250) << "frame " << f;
+                if (lastChange > 0) {
+                    EXPECT_GE(f - lastChange, 250) << "frame " << f;
+                }
                 lastChange = f;
             }
             last = d;
         }
-        if (c.y > c.x) EXPECT_GT(changes, 5);
+        if (c.y > c.x) {
+            EXPECT_GT(changes, 5);
+        }
     }
 }
 

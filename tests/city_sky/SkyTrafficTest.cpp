@@ -140,7 +140,9 @@ TEST_F(SkyTraffic, TriggerSpawnNowReplacesTheFlightInTheSameFrame) {
     EXPECT_FALSE(director->triggerSpawnNow);
     ASSERT_TRUE(director->activeVehicle());
     EXPECT_EQ(static_cast<int>(director->activeVehicle()->type), kind);
-    if (director->activeVehicle() != first) EXPECT_FALSE(first->root->activeSelf());
+    if (director->activeVehicle() != first) {
+        EXPECT_FALSE(first->root->activeSelf());
+    }
     EXPECT_TRUE(director->activeVehicle()->root->activeSelf());
     EXPECT_EQ(director->stats.spawns, 2);
     EXPECT_EQ(director->stats.withdrawnUnseen + director->stats.despawnedSeen, 1);
@@ -197,7 +199,9 @@ TEST_F(SkyTraffic, RoutesCrossAheadAtTheKindsHeight) {
             EXPECT_EQ(BlockColor(v.primaryRenderer.get()), v.palettes[static_cast<size_t>(livery)].primary);
             EXPECT_EQ(BlockColor(v.secondaryRenderer.get()), v.palettes[static_cast<size_t>(livery)].secondary);
             EXPECT_NE(BlockColor(v.primaryRenderer.get()), BlockColor(v.secondaryRenderer.get()));
-            if (c.rotation == Quaternion::Euler(-90, 0, 0)) EXPECT_NEAR(std::fabs(v.endPos.z - v.startPos.z), 50.0f, 1e-3f);
+            if (c.rotation == Quaternion::Euler(-90, 0, 0)) {
+                EXPECT_NEAR(std::fabs(v.endPos.z - v.startPos.z), 50.0f, 1e-3f);
+            }
         }
     }
 }
@@ -307,7 +311,9 @@ TEST_F(SkyTraffic, WithoutACameraTheVehicleFliesItsWholeRouteShown) {
     while (director->activeVehicle() && frames < 5000) {
         engine->Step(0.05f);
         ++frames;
-        if (director->activeVehicle()) EXPECT_TRUE(director->activeVehicle()->isRenderersVisible);
+        if (director->activeVehicle()) {
+            EXPECT_TRUE(director->activeVehicle()->isRenderersVisible);
+        }
     }
     EXPECT_NEAR(frames * 0.05f * 38.0f, v->totalDistance, 2.0f);
 }
