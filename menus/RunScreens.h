@@ -1,5 +1,6 @@
 #pragma once
-// The run menu: screens, panel, run start and end. Its published flags are in menus/MenuFlags.h.
+// The run menu component. The flags it publishes are in menus/MenuFlags.h, which the rest of the game
+// reads instead of this header.
 #include "menus/MenuFlags.h"
 #include "platform/scene/Engine.h"
 
