@@ -101,6 +101,37 @@ TEST_F(LifecycleTest, DestroyedObjectReadsNullAtOnceAndIsFreedAtEndOfFrame) {
     EXPECT_TRUE(engine->rootObjects().empty());
 }
 
+// Tells when it is freed, so a test sees the engine let go of its object.
+class FreedFlag : public Component {
+public:
+    bool* freed = nullptr;
+    ~FreedFlag() override {
+        if (freed) *freed = true;
+    }
+};
+
+TEST_F(LifecycleTest, DestroysAfterTheListsCloseUpStillFreeTheRightObjects) {
+    // Each destroy closes a gap in the engine's lists and moves the objects behind it; the next destroy
+    // must still find and free its own object, and the others keep their calls.
+    std::vector<GameObject*> objects;
+    bool freed[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        objects.push_back(GameObject::Create("O" + std::to_string(i)));
+        objects.back()->AddComponent<Probe>(std::to_string(i));
+        objects.back()->AddComponent<FreedFlag>()->freed = &freed[i];
+    }
+    engine->Step(0.01f);
+    for (int victim : {1, 3, 0}) {
+        Object::Destroy(objects[victim]);
+        engine->Step(0.01f);
+        EXPECT_TRUE(freed[victim]) << victim;
+    }
+    g_calls.clear();
+    engine->Step(0.01f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"2.Update", "4.Update", "2.Late", "4.Late"}));
+    EXPECT_FALSE(freed[2] || freed[4]);
+}
+
 TEST_F(LifecycleTest, DelayedDestroyWaitsGameTime) {
     Ref<GameObject> ref(GameObject::Create("A"));
     Object::Destroy(ref.get(), 0.5f);
