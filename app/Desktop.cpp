@@ -107,7 +107,7 @@ int RunDesktop(const Options& o) {
         }
         gait = rig->GetComponent<GaitLocomotion>();
     }
-    bool workoutStarted = false;
+    RunMenuStandIn menu;
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -119,7 +119,7 @@ int RunDesktop(const Options& o) {
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
-        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
+        menu.Step(o, gait.get());
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;

@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -11,7 +12,13 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "coach/CoachDirector.h"
+#include "coach/CoachVoiceFx.h"
+#include "coach/VirtualCoachPacer.h"
+#include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
+#include "core/GaitSyncedFootsteps.h"
+#include "core/HeadInWallFade.h"
 #include "core/PerfMonitor.h"
 #include "core/QuestPickupPool.h"
 #include "core/QuestGameManager.h"
@@ -50,6 +57,34 @@ nlohmann::json DrawTips(int n) {
 
 } // namespace
 
+namespace {
+
+// The coach's place in the runner's heading frame (ahead, to the right), averaged over the last second.
+struct CoachOffsetMeter {
+    std::array<Vector3, 72> samples{};
+    int count = 0, next = 0;
+    void Sample(const VirtualCoachPacer& coach, const GameObject& rig, const GaitLocomotion* gait) {
+        Vector3 fwd = gait ? gait->runHeading() : Vector3::zero();
+        if (fwd.sqrMagnitude() < 0.5f) {
+            const Transform* head = coach.headTransform() ? coach.headTransform() : rig.transform();
+            fwd = FlatDirection(head->forward());
+        }
+        if (fwd.sqrMagnitude() < 0.5f) return;
+        const Vector3 right = Vector3::Cross(Vector3::up(), fwd);
+        const Vector3 d = coach.CoachPosition() - rig.transform()->position();
+        samples[static_cast<size_t>(next)] = {Vector3::Dot(d, fwd), Vector3::Dot(d, right), 0.0f};
+        next = (next + 1) % static_cast<int>(samples.size());
+        if (count < static_cast<int>(samples.size())) ++count;
+    }
+    Vector3 Mean() const {
+        Vector3 sum;
+        for (int i = 0; i < count; ++i) sum += samples[static_cast<size_t>(i)];
+        return count ? sum / static_cast<float>(count) : Vector3::zero();
+    }
+};
+
+} // namespace
+
 int RunHeadless(const Options& o) {
     g_stopSignal = 0;
     std::signal(SIGINT, OnStopSignal);
@@ -78,6 +113,11 @@ int RunHeadless(const Options& o) {
     }
     RunMeter meter;
 
+    // The workout mode as the start screen writes it before a run.
+    Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
+    if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
+    CoachOffsetMeter coachOffset;
+
     Ref<PerfMonitor> perf;
     if (o.perf) {
         GameObject* go = GameObject::Create("PerfMonitor");
@@ -87,7 +127,8 @@ int RunHeadless(const Options& o) {
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
-    bool workoutStarted = false;
+    RunMenuStandIn menu;
+    float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     const float fps = 72.0f;
@@ -103,8 +144,10 @@ int RunHeadless(const Options& o) {
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
+        if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
+        if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        StartWorkoutWhenReady(o, gait.get(), workoutStarted);
+        menu.Step(o, gait.get());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -135,6 +178,22 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     stats.Report(out);
+    out["start_district"] = CitySpawnDirector::CurrentDistrictName();
+    out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
+    GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
+    out["footsteps"] = steps ? steps->soundsPlayed() : 0;
+    out["fade"] = HeadInWallFade::Current() != nullptr;
+    out["fade_alpha_peak"] = fadePeak;
+    if (coach) {
+        out["coach_name"] = coach->ActiveCoachName();
+        out["coach_mode"] = coach->CurrentModeLabel();
+        out["coach_model"] = coach->spawnedCoach() ? coach->spawnedCoach()->name() : std::string();
+        const Vector3 offset = coachOffset.Mean();
+        out["coach_ahead_m"] = offset.x;
+        out["coach_side_m"] = offset.y;
+        out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
+        out["coach_cars_stopped"] = coach->carsStopped();
+    }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
         out["news_items"] = feed->Items.size();
@@ -158,6 +217,27 @@ int RunHeadless(const Options& o) {
         out["perf_fps"] = m->lastFps;
         out["perf_frames"] = m->totalFrames;
         out["perf_slow_frames"] = m->slowFrames;
+    }
+    if (const CoachDirector* d = CoachDirector::Instance()) {
+        out["coach_lines"] = d->linesShown();
+        nlohmann::json keys = nlohmann::json::array();
+        for (std::string_view k : d->shownKeys()) keys.push_back(std::string(k));
+        out["coach_keys"] = keys;
+        out["coach_voice"] = d->voicePlayed();
+        out["coach_goal_km"] = d->goalKm();
+        const CoachDirector::RunSummary& r = CoachDirector::LastRun;
+        out["coach_session"] = {{"valid", r.valid},   {"saved", r.saved},     {"record", r.record},
+                                {"km", r.km},         {"avg_kmh", r.avgKmh},  {"minutes", r.minutes},
+                                {"kcal", r.kcal},     {"steps", r.steps},     {"avg_bpm", r.avgBpm},
+                                {"max_bpm", r.maxBpm}, {"streak", r.streak},  {"ghost", r.ghost}};
+        out["coach_runs"] = d->Stats().runs;
+        out["coach_streak"] = d->Stats().streak;
+        out["coach_best_km"] = d->Stats().bestKm;
+        out["coach_sessions"] = d->sessionsStarted();
+    }
+    if (coach) {
+        const bool female = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_voice_clips"] = (female ? CoachVoiceFx::FemaleVoices() : CoachVoiceFx::MaleVoices()).size();
     }
     if (o.pickups) {
         const QuestPickupPool* pool = FindObjectOfType<QuestPickupPool>();

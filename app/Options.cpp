@@ -89,6 +89,14 @@ Options ParseOptions(int argc, char** argv) {
             }
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
+        } else if (a == "--mode") {
+            if (const char* v = value("free, pacer or hiit")) {
+                const std::string m = v;
+                if (m == "free") o.mode = 0;
+                else if (m == "pacer") o.mode = 1;
+                else if (m == "hiit") o.mode = 2;
+                else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
+            }
         } else if (a == "--tips") {
             const char* v = value("a number");
             unsigned u = 0;
@@ -116,7 +124,7 @@ Options ParseOptions(int argc, char** argv) {
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
-           "               [--news-config FILE] [--tips N] [--help]\n";
+           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N] [--help]\n";
 }
 
 std::string HelpText() {
@@ -142,6 +150,7 @@ std::string HelpText() {
            "                     that exists (default: none)\n"
            "  --perf             headless: run the performance monitor and report its figures (default: off)\n"
            "  --pickups          switch the city's arcade pickups on (default: off)\n"
+           "  --mode M           the coach's workout mode before the run: free, pacer or hiit (default: free)\n"
            "  --news-config FILE the news feed's addresses instead of the built-in resources/News/feeds.json\n"
            "                     (default: the built-in one)\n"
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"

@@ -21,6 +21,7 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
+    std::optional<int> mode;           // the coach's workout mode before the run: 0 free, 1 pacer, 2 hiit
     std::string newsConfig;            // the news feeds' addresses (empty: the resource)
     std::optional<int> tips;           // headless: draw this many tips once the scene has started
     bool perf = false;                 // headless: run the performance monitor

@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "app/Hosts.h"
+#include "coach/CoachDirector.h"
+#include "menus/RunScreens.h"
 #include "drivers/net/CurlHttp.h"
 #include "platform/net/Http.h"
 #include "core/GaitLocomotion.h"
@@ -50,6 +52,25 @@ void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& s
         gm->StartGame(*o.minutes);
         Log::Info(Format(Culture::Invariant(), "[Host] workout of {0} min started", *o.minutes));
     }
+}
+
+bool RunMenuStandIn::Step(const Options& o, const GaitLocomotion* gait) {
+    if (started_) return true;
+    StartWorkoutWhenReady(o, gait, started_);
+    if (!started_) return false;
+    // As the start screen does after starting the workout: the menu leaves and the coach opens the run.
+    RunScreens::Waiting = false;
+    RunScreens::Visible = false;
+    if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();
+    // As the end screen does, at once within the workout's end: the coach closes the run, then the screen
+    // covers the city, before any later rule evaluation of the frame could open a session.
+    auto end = [] {
+        if (CoachDirector* d = CoachDirector::Instance()) d->FinishRun();
+        RunScreens::Visible = true;
+    };
+    onEnd_ = QuestGameManager::OnGameWin.Subscribe(end);
+    onOver_ = QuestGameManager::OnGameOver.Subscribe(end);
+    return true;
 }
 
 } // namespace jv::app

@@ -10,21 +10,13 @@
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
 #include "support/AllocationCounter.h"
-#include "core/ScriptedRunner.h"
+#include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
-std::unique_ptr<Engine> StartCity(int blocks = 0) {
-    auto e = std::make_unique<Engine>();
-    city::CityParams params;
-    if (blocks > 0) params.blocksX = params.blocksZ = blocks;
-    CityScene::SetParams(params);
-    e->Start("City");
-    if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = 160.0f;
-    return e;
-}
+std::unique_ptr<Engine> StartCity(int blocks = 0) { return test::StartRunningCity(160.0f, blocks); }
 
 void BM_CityFrame(benchmark::State& state) {
     auto engine = StartCity();

@@ -33,11 +33,7 @@ void QuestGameManager::Awake() {
 }
 
 void QuestGameManager::EnsureSubsystem(const char* typeName) {
-    if (gameObject()->GetComponent(typeName)) return;
-    std::vector<Component*> all;
-    FindObjectsOfType<Component>(all, true);
-    for (Component* c : all)
-        if (std::strcmp(c->typeName(), typeName) == 0) return;
+    if (gameObject()->GetComponent(typeName) || FindComponentByTypeName(typeName)) return;
     // Parts of the game not built into this program are simply absent.
     if (!ComponentRegistry::Has(typeName)) return;
     gameObject()->AddComponent(typeName);

@@ -16,6 +16,7 @@ inline constexpr const char* MusicPlayer = "QuestWebRadioPlayer";
 inline constexpr const char* CoachAvatar = "VirtualCoachPacer";
 inline constexpr const char* CoachDirector = "CoachDirector";
 inline constexpr const char* Watch = "SmartbandStatsSync";
+inline constexpr const char* Pedestrian = "QuestPedestrian";
 } // namespace run_types
 
 // The first live component of the scene carrying link L, or null.
@@ -26,6 +27,10 @@ public:
     virtual ~WatchLink() = default;
     // Shows the text as the watch's status banner for `seconds`, replacing any banner shown.
     virtual void ShowWatchBanner(const std::string& banner, float seconds) = 0;
+    // The heart rate shown now, beats per minute.
+    virtual float CurrentHeartRate() const = 0;
+    // Calories since the watch was created (a workout does not reset them), kcal.
+    virtual float TotalCaloriesKcal() const = 0;
 };
 
 class CoachAvatarLink {
@@ -36,7 +41,22 @@ public:
     virtual void CycleRandomOutfitAndShoes() = 0;
     virtual std::string ActiveCoachName() const = 0;
     virtual std::string CurrentModeLabel() const = 0;
+    // Puts the coach at once at its place ahead of the runner's position and view, with no velocity.
+    virtual void SnapToPlayer() = 0;
+    // The coach's root node: colliders under it belong to the coach.
+    virtual Transform* CoachNode() const = 0;
+
+    // The scene's coach publishes itself (`coach` must also derive from CoachAvatarLink; null clears it).
+    static void Publish(Component* coach);
+    // The published coach, or null once it is destroyed.
+    static CoachAvatarLink* Current();
 };
+
+// The first live component of the scene (inactive objects included) whose registered type name is typeName.
+Component* FindComponentByTypeName(const char* typeName);
+
+// Whether a collider's object or one of its parents carries the city's pedestrian component.
+bool BelongsToPedestrian(const Transform* t);
 
 // The crowd manager derives from CrowdLink and publishes itself as the scene's crowd; the performance
 // monitor reads its pedestrian count (0 without a crowd).

@@ -9,7 +9,7 @@ PACKAGES=(
   libbullet-dev libopenal-dev libopenal1 libsndfile1-dev
   libsdl2-dev libepoxy-dev libstb-dev nlohmann-json3-dev
   libpcre2-dev libcurl4-openssl-dev ca-certificates
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core espeak-ng
   xvfb xauth libgl1-mesa-dri mesa-utils
 )
 

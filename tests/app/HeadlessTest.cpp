@@ -327,16 +327,21 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         if (pid == 0) {
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, STDERR_FILENO);
+            const int log = ::open((dir + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(log, STDERR_FILENO);
             ::execl(bin.c_str(), bin.c_str(), "--headless", "--seconds", "3600", "--cadence", "160", "--minutes", "30",
                     "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
-        // Wait until the game has saved its first preferences, so it is surely running.
-        for (int i = 0; i < 200 && !std::filesystem::exists(data.path() / "prefs.json"); ++i) ::usleep(50000);
-        ::usleep(1000000);  // and past the 1.5 s of game time before the workout starts
+        // Wait until the workout has started (the start spot saves the preferences before the first frame, so a
+        // saved file does not tell; a slow build needs longer than a second for the 1.5 s of game time).
+        const auto started = [&] {
+            std::ifstream in(data.path() / "log.txt");
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return log.find("workout of 30 min started") != std::string::npos;
+        };
+        for (int i = 0; i < 600 && !started(); ++i) ::usleep(50000);
         ::kill(pid, sig);
         std::string text;
         char buf[4096];
@@ -380,6 +385,27 @@ TEST(Headless, AnUnwritableDataFolderIsSaidOnce) {
     for (size_t at = r.out.find("WARNING"); at != std::string::npos; at = r.out.find("WARNING", at + 1)) ++warnings;
     EXPECT_EQ(warnings, 1u) << r.out;
     EXPECT_NE(r.out.find("non salverà nulla"), std::string::npos) << r.out;
+}
+
+TEST(Headless, TheCoachOpensTheRunAndAfterTheWinTheEndScreenHoldsOffASecondSession) {
+    test::TempDir data;
+    // A 2-minute workout, then 120 s more jogging behind the end screen, then the quit.
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 2 --seconds 250 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["won"].get<bool>());
+    EXPECT_EQ(j["coach_sessions"].get<int>(), 1);
+    EXPECT_EQ(j["coach_runs"].get<int>(), 1);
+    EXPECT_EQ(j["coach_streak"].get<int>(), 1);
+    EXPECT_TRUE(j["coach_session"]["saved"].get<bool>());
+    EXPECT_FLOAT_EQ(j["coach_goal_km"].get<float>(), 1.5f);
+    const auto keys = j["coach_keys"].get<std::vector<std::string>>();
+    ASSERT_GE(keys.size(), 5u);
+    EXPECT_EQ(keys[1], "welcome_first");
+    EXPECT_EQ(keys.back(), "end_next");
+    EXPECT_EQ(j["coach_lines"].get<size_t>(), keys.size());
+    EXPECT_GE(j["coach_voice"].get<int>(), 1);
 }
 
 } // namespace

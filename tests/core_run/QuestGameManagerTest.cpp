@@ -22,6 +22,8 @@ public:
     void CycleRandomOutfitAndShoes() override { ++looks; }
     std::string ActiveCoachName() const override { return adam ? "ADAM" : "SARA"; }
     std::string CurrentModeLabel() const override { return "PACER 6:00"; }
+    void SnapToPlayer() override {}
+    Transform* CoachNode() const override { return transform(); }
     bool adam = false;
     int toggles = 0, modes = 0, looks = 0;
 };
@@ -31,6 +33,8 @@ public:
     void ShowWatchBanner(const std::string& banner, float seconds) override {
         banners.push_back(Format(Culture::Invariant(), "{0}/{1}", banner, seconds));
     }
+    float CurrentHeartRate() const override { return 0.0f; }
+    float TotalCaloriesKcal() const override { return 0.0f; }
     std::vector<std::string> banners;
 };
 

@@ -6,6 +6,8 @@
 #include "RunFixture.h"
 #include "core/ScriptedRunner.h"
 #include "world/city/CityScene.h"
+#include "platform/physics/Rigidbody.h"
+#include "world/city/PedestrianNode.h"
 
 namespace jv {
 namespace {
@@ -110,6 +112,50 @@ TEST_F(Runner, WithoutAWalkGraphItOnlyBobs) {
     EXPECT_GT(gait->GetTotalSteps(), 15);
     const Vector3 p = rig->transform()->position();
     EXPECT_NEAR(std::atan2(p.x, p.z) * Mathf::Rad2Deg, 30.0f, 0.5f); // straight on where it looks
+}
+
+// A car held on a crossing (the coach keeps it there while it stands beside the runner in its lane) with
+// the walk line 0.35 m inside its nearer end: the runner goes round that end, not the far one, and runs on.
+TEST_F(Runner, GoesRoundACarStandingInItsWayByTheNearerEnd) {
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        std::vector<PedestrianNode*> line;
+        for (float z : {0.0f, 30.0f, 60.0f}) {
+            GameObject* go = GameObject::Create("Node");
+            go->transform()->SetPosition({0.0f, 0.0f, z});
+            line.push_back(go->AddComponent<PedestrianNode>());
+        }
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            line[i]->connectedNodes.emplace_back(line[i + 1]);
+            line[i + 1]->connectedNodes.emplace_back(line[i]);
+        }
+        GameObject* car = GameObject::Create("TrafficCar");
+        car->AddComponent<BoxCollider>()->SetSize({4.4f, 1.4f, 1.8f});
+        car->AddComponent<Rigidbody>()->SetIsKinematic(true); // held: it stays where it stopped
+        car->transform()->SetPosition({side * (2.2f - 0.35f), 0.7f, 10.0f});
+        MakeRig();
+        rig->AddComponent<ScriptedRunner>()->cadence = 170.0f;
+
+        const float dt = 1.0f / 72.0f;
+        float stuck = 0.0f, widest = 0.0f;
+        Vector3 last = rig->transform()->position();
+        for (int i = 0; i < 72 * 10; ++i) {
+            engine->Step(dt);
+            const Vector3 p = rig->transform()->position();
+            Vector3 step = p - last;
+            step.y = 0.0f;
+            last = p;
+            if (gait->IsMoving() && step.magnitude() < 0.1f * gait->GetSpeed() * dt) stuck += dt;
+            widest = std::max(widest, std::fabs(p.x));
+        }
+        EXPECT_GT(rig->transform()->position().z, 25.0f);
+        EXPECT_LT(stuck, 1.0f);
+        // Round the end 0.35 m off the line, and back onto the line beyond the car.
+        EXPECT_LT(widest, 1.5f);
+        EXPECT_LT(std::fabs(rig->transform()->position().x), 0.3f);
+    }
 }
 
 } // namespace

@@ -117,8 +117,8 @@ TEST(Paths, DefaultsFollowTheEnvironmentAndTheResourcesMarker) {
     Paths::ResetOverrides();
     fs::remove_all(root);
 
-    // Found upwards from the test program, which is built inside the source tree.
-    EXPECT_EQ(fs::canonical(Paths::ResourcesPath()), fs::canonical(fs::path(JV_SOURCE_DIR) / "resources"));
+    // Found upwards from the test program: the build tree's mirror of the source tree's folder.
+    EXPECT_EQ(fs::canonical(Paths::ResourcesPath()), fs::canonical(fs::path(JV_BINARY_DIR) / "resources"));
     EXPECT_EQ(Paths::StreamingAssetsPath(), Paths::ResourcesPath() / "StreamingAssets");
     Paths::SetResourcesPath("/opt/res");
     EXPECT_EQ(Paths::StreamingAssetsPath(), fs::path("/opt/res/StreamingAssets"));

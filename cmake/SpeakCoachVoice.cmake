@@ -1,0 +1,33 @@
+# Speaks every text file TEXTS/<code>/NN.txt with espeak-ng into OUT/<code>/Female/NN.wav and
+# OUT/<code>/Male/NN.wav, in the language's voice. Run with cmake -P, -DESPEAK= -DTEXTS= -DOUT= -DSTAMP=.
+set(voices "it=it" "en=en-us" "es=es" "fr=fr-fr" "de=de" "pt=pt-br")
+file(REMOVE_RECURSE "${OUT}")
+set(count 0)
+foreach(pair ${voices})
+  string(REPLACE "=" ";" kv "${pair}")
+  list(GET kv 0 code)
+  list(GET kv 1 voice)
+  file(GLOB texts "${TEXTS}/${code}/*.txt")
+  list(SORT texts)
+  foreach(gender Female Male)
+    if(gender STREQUAL "Female")
+      set(variant "+f3")
+    else()
+      set(variant "+m3")
+    endif()
+    file(MAKE_DIRECTORY "${OUT}/${code}/${gender}")
+    foreach(text ${texts})
+      get_filename_component(stem "${text}" NAME_WE)
+      # The text goes in as a file, never on a command line.
+      execute_process(COMMAND "${ESPEAK}" -v "${voice}${variant}" -s 165 -f "${text}"
+                              -w "${OUT}/${code}/${gender}/${stem}.wav"
+                      RESULT_VARIABLE rc ERROR_VARIABLE err)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "espeak-ng failed for ${code}/${gender}/${stem}: ${err}")
+      endif()
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endforeach()
+endforeach()
+file(WRITE "${STAMP}" "${count}\n")
+message(STATUS "Coach voice: ${count} clips")
