@@ -18,4 +18,10 @@ struct RunScreensFlags {
     static constexpr std::array<int, 7> Durations{10, 15, 20, 30, 45, 60, 0};
 };
 
+// The first-start safety screen's published state; OnboardingSafetyScreen derives from it.
+struct OnboardingSafetyScreenFlags {
+    // The safety screen is up: no run goes on behind it.
+    static inline EngineStatic<bool> IsShowing{false};
+};
+
 } // namespace jv
