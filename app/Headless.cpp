@@ -9,9 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CrowdReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "city/BillboardCity.h"
+#include "city/BirdCity.h"
+#include "city/SkyCity.h"
 #include "coach/CoachDirector.h"
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
@@ -131,6 +135,7 @@ int RunHeadless(const Options& o) {
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
+    CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -143,6 +148,7 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
@@ -178,6 +184,8 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     stats.Report(out);
+    out["crowd"] = crowd.Json();
+    out["voices"] = crowd.VoicesJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -193,6 +201,10 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+        const std::array<float, 4> w = coach->MixerWeights();
+        out["coach_anim"] = {w[0], w[1], w[2], w[3]};
+        out["coach_glances"] = coach->glancesStarted();
+        out["coach_look"] = coach->CurrentOutfitSummary();
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -248,6 +260,9 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    billboard::ReportBillboards(out);
+    sky::ReportSky(out);
+    birds::ReportBirdsAndClouds(out);
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;
