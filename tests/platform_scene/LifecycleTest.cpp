@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,7 +116,9 @@ TEST_F(LifecycleTest, DestroysAfterTheListsCloseUpStillFreeTheRightObjects) {
     // Each destroy closes a gap in the engine's lists and moves the objects behind it; the next destroy
     // must still find and free its own object, and the others keep their calls.
     std::vector<GameObject*> objects;
-    bool freed[5] = {};
+    // Outlives the test body: the fixture frees the survivors after it.
+    static bool freed[5];
+    std::fill(std::begin(freed), std::end(freed), false);
     for (int i = 0; i < 5; ++i) {
         objects.push_back(GameObject::Create("O" + std::to_string(i)));
         objects.back()->AddComponent<Probe>(std::to_string(i));
