@@ -11,8 +11,7 @@
 #include "core/RunEstimator.h"
 #include "core/RunLinks.h"
 #include "core/UserProfile.h"
-#include "menus/OnboardingSafetyScreen.h"
-#include "menus/RunScreens.h"
+#include "menus/MenuFlags.h"
 #include "platform/math/Mathf.h"
 #include "platform/scene/Random.h"
 #include "platform/store/AtomicFile.h"
@@ -63,7 +62,7 @@ void CoachDirector::Start() {
     if (RunProgressLink* p = RunProgressLink::Current()) p->Refresh(progress_);
     onWin_ = QuestGameManager::OnGameWin.Subscribe([this] { EndRun(); });
     onOver_ = QuestGameManager::OnGameOver.Subscribe([this] { EndRun(); });
-    if (!RunScreens::Waiting) QueueOpening();
+    if (!RunScreensFlags::Waiting) QueueOpening();
     motivationTimer_ = DrawRange(motivationEvery.first, motivationEvery.second);
     voiceMotivationTimer_ = voiceStartDelay;
     voiceTimestamps_.clear();
@@ -106,7 +105,7 @@ float CoachDirector::WatchKcal() const {
     return w ? w->TotalCaloriesKcal() : 0.0f;
 }
 
-bool CoachDirector::MenuShown() const { return RunScreens::Visible || OnboardingSafetyScreen::IsShowing; }
+bool CoachDirector::MenuShown() const { return RunScreensFlags::Visible || OnboardingSafetyScreenFlags::IsShowing; }
 
 const Culture& CoachDirector::CultureFor(Loc::Lang lang) {
     static constexpr const char* kNames[] = {"it-IT", "en-US", "es-ES", "fr-FR", "de-DE", "pt-BR"};

@@ -5,7 +5,7 @@
 
 #include "core/GaitLocomotion.h"
 #include "core/RunLinks.h"
-#include "menus/RunScreens.h"
+#include "menus/MenuFlags.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/text/Format.h"
@@ -41,7 +41,7 @@ void QuestGameManager::EnsureSubsystem(const char* typeName) {
 
 void QuestGameManager::Start() {
     if (duplicate_) return;
-    if (fitnessWorkoutMode && !isGameActive && !RunScreens::Waiting) StartGame(defaultWorkoutMinutes);
+    if (fitnessWorkoutMode && !isGameActive && !RunScreensFlags::Waiting) StartGame(defaultWorkoutMinutes);
 }
 
 void QuestGameManager::StartGame(float minutes) {

@@ -13,7 +13,6 @@
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/time/Clock.h"
-#include "progress/ProgressTexts.h"
 
 namespace jv {
 
@@ -239,10 +238,21 @@ float UserProfile::BasalMetabolicRate() const {
     return 10.0f * weightKg + 6.25f * static_cast<float>(heightCm) - 5.0f * static_cast<float>(age) + 5.0f;
 }
 
+namespace {
+// Process-wide wiring, set once at start-up like the other link hooks.
+UserProfile::TextLookup& FitnessTexts() {
+    static UserProfile::TextLookup lookup = nullptr;
+    return lookup;
+}
+} // namespace
+
+void UserProfile::SetTextLookup(TextLookup lookup) { FitnessTexts() = lookup; }
+
 std::string UserProfile::GetFitnessLabel() const {
     const int i = static_cast<int>(fitness);
     if (i < 0 || i > 4) return std::to_string(i);
-    return ProgressTexts::T("prof_fit_" + std::to_string(i));
+    const std::string key = "prof_fit_" + std::to_string(i);
+    return FitnessTexts() ? FitnessTexts()(key) : key;
 }
 
 float UserProfile::ComputeCaloriesPerSecond(float speedKmh, float cadenceSpm, float currentHr, float& currentMet) const {

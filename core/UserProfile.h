@@ -58,6 +58,10 @@ public:
     float MaxHeartRate() const;       // bpm
     float BasalMetabolicRate() const; // kcal per day
     std::string GetFitnessLabel() const;
+    // The fitness labels are progress texts, a layer above this one, which installs its lookup here at
+    // start-up. Without one a label reads as its key.
+    using TextLookup = std::string (*)(std::string_view key);
+    static void SetTextLookup(TextLookup lookup);
     // kcal per second at the given speed, cadence and heart rate; the MET value used goes to currentMet.
     float ComputeCaloriesPerSecond(float speedKmh, float cadenceSpm, float currentHr, float& currentMet) const;
 

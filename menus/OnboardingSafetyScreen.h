@@ -1,13 +1,10 @@
 #pragma once
-// The first-start safety screen's published state. The screen itself grows here.
-#include "platform/scene/Statics.h"
+// The first-start safety screen. The flag it publishes is in menus/MenuFlags.h, which the rest of the game
+// reads instead of this header.
+#include "menus/MenuFlags.h"
 
 namespace jv {
 
-class OnboardingSafetyScreen {
-public:
-    // The safety screen is up: no run goes on behind it.
-    static inline EngineStatic<bool> IsShowing{false};
-};
+class OnboardingSafetyScreen : public OnboardingSafetyScreenFlags {};
 
 } // namespace jv

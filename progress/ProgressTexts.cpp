@@ -2,6 +2,7 @@
 
 #include "core/Loc.h"
 #include "core/LocTable.h"
+#include "core/UserProfile.h"
 
 namespace jv {
 namespace {
@@ -17,6 +18,10 @@ constexpr size_t kEnglish = 1;
 TextTable<ProgressTexts::Texts> s_table;
 
 bool IsSeasonId(std::string_view id) { return id.starts_with(kSeasonPrefix) && id != kSeasonLabel; }
+
+// The profile's fitness labels are texts of this table.
+const bool g_fitnessTexts =
+    (UserProfile::SetTextLookup([](std::string_view key) { return ProgressTexts::T(key); }), true);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The physics world on Bullet's collision layer. Bullet supplies the bounding-volume tree, the shapes and
 // the narrow phase (contact tests, convex sweeps, mesh rays); rays against boxes, spheres and capsules are
-// solved here exactly, so that their rules (no hit from inside) hold to the letter.
+// solved here in closed form, so that a ray starting inside one of them never hits it.
 #include "platform/physics/PhysicsWorld.h"
 
 #include <btBulletCollisionCommon.h>

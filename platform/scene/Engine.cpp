@@ -41,6 +41,18 @@ std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
 EngineStatic<std::string> g_activeScene;
 Event<const std::string&> g_sceneLoaded;
 
+// Closes the empty slots of an engine list in place, in order, telling each survivor its new index.
+template <class List, class SetIndex> void CompactList(List& list, SetIndex setIndex) {
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+        if (!list[r]) continue;
+        setIndex(*list[r], static_cast<int32_t>(w));
+        if (w != r) list[w] = std::move(list[r]);
+        ++w;
+    }
+    list.resize(w);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- registries
@@ -462,31 +474,9 @@ void Engine::Unlist(Component* c) {
 void Engine::CompactComponents() {
     if (!componentsDirty_) return;
     componentsDirty_ = false;
-    size_t w = 0;
-    for (size_t r = 0; r < components_.size(); ++r) {
-        if (components_[r]) {
-            components_[r]->engineIndex_ = static_cast<int32_t>(w);
-            components_[w++] = components_[r];
-        }
-    }
-    components_.resize(w);
-    size_t fw = 0;
-    for (size_t r = 0; r < frameComponents_.size(); ++r) {
-        if (frameComponents_[r]) {
-            frameComponents_[r]->frameIndex_ = static_cast<int32_t>(fw);
-            frameComponents_[fw++] = frameComponents_[r];
-        }
-    }
-    frameComponents_.resize(fw);
-    size_t ow = 0;
-    for (size_t r = 0; r < objects_.size(); ++r) {
-        if (objects_[r]) {
-            objects_[r]->engineIndex_ = static_cast<int32_t>(ow);
-            if (ow != r) objects_[ow] = std::move(objects_[r]);
-            ++ow;
-        }
-    }
-    objects_.resize(ow);
+    CompactList(components_, [](Component& c, int32_t i) { c.engineIndex_ = i; });
+    CompactList(frameComponents_, [](Component& c, int32_t i) { c.frameIndex_ = i; });
+    CompactList(objects_, [](GameObject& g, int32_t i) { g.engineIndex_ = i; });
 }
 
 void Engine::RunPendingStarts() {

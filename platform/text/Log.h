@@ -1,5 +1,6 @@
 #pragma once
-// The one log: info, warning and error. Lines keep their Italian texts and rich-text tags as given.
+// The one log: info, warning and error. A line goes out exactly as the caller wrote it, Italian text and
+// rich-text tags included.
 #include <functional>
 #include <string>
 #include <string_view>

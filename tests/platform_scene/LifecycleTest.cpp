@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,39 @@ TEST_F(LifecycleTest, DestroyedObjectReadsNullAtOnceAndIsFreedAtEndOfFrame) {
     engine->Step(0.01f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnDisable", "p.OnDestroy"}));
     EXPECT_TRUE(engine->rootObjects().empty());
+}
+
+// Tells when it is freed, so a test sees the engine let go of its object.
+class FreedFlag : public Component {
+public:
+    bool* freed = nullptr;
+    ~FreedFlag() override {
+        if (freed) *freed = true;
+    }
+};
+
+TEST_F(LifecycleTest, DestroysAfterTheListsCloseUpStillFreeTheRightObjects) {
+    // Each destroy closes a gap in the engine's lists and moves the objects behind it; the next destroy
+    // must still find and free its own object, and the others keep their calls.
+    std::vector<GameObject*> objects;
+    // Outlives the test body: the fixture frees the survivors after it.
+    static bool freed[5];
+    std::fill(std::begin(freed), std::end(freed), false);
+    for (int i = 0; i < 5; ++i) {
+        objects.push_back(GameObject::Create("O" + std::to_string(i)));
+        objects.back()->AddComponent<Probe>(std::to_string(i));
+        objects.back()->AddComponent<FreedFlag>()->freed = &freed[i];
+    }
+    engine->Step(0.01f);
+    for (int victim : {1, 3, 0}) {
+        Object::Destroy(objects[victim]);
+        engine->Step(0.01f);
+        EXPECT_TRUE(freed[victim]) << victim;
+    }
+    g_calls.clear();
+    engine->Step(0.01f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"2.Update", "4.Update", "2.Late", "4.Late"}));
+    EXPECT_FALSE(freed[2] || freed[4]);
 }
 
 TEST_F(LifecycleTest, DelayedDestroyWaitsGameTime) {

@@ -40,7 +40,7 @@ protected:
     RectTransform* panel = nullptr;
 };
 
-// Line height of Liberation Sans (and of the font it stands in for) per unit of font size.
+// Line height of Liberation Sans, the built-in font, per unit of font size.
 constexpr float kLineEm = (1854.0f + 434.0f + 67.0f) / 2048.0f;
 
 } // namespace jv::test
