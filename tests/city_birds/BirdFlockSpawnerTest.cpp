@@ -5,6 +5,7 @@
 #include "city/BirdFlockSpawner.h"
 #include "city/BirdModel.h"
 #include "core/QuestGameManager.h"
+#include "menus/MenuFlags.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/render/Camera.h"
@@ -58,6 +59,8 @@ struct Spawner : EngineTest {
 };
 
 TEST_F(Spawner, SessionLength) {
+    // The schedule reads the menu's stored index against its own copy of the menu's run lengths.
+    EXPECT_EQ(kRunLengthsMinutes, RunScreensFlags::Durations);
     Make();
     EXPECT_EQ(spawner->DetermineSessionDuration(30.0f), 1800.0f);
     EXPECT_EQ(spawner->DetermineSessionDuration(-1.0f), 900.0f); // no workout, no stored choice: index 1
