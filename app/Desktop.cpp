@@ -78,18 +78,27 @@ void Performer(const HumanoidDesc& model, Vector3 at, Vector3 eye, const char* s
 
 // A small scene for checking the window and the renderer: ground, a box, a panel with text, and two
 // animated humanoids (the coach running on the left, a citizen walking on the right) that show skinning.
-void BuildDesktopTestScene() {
+} // namespace
+
+// The test scenes' camera (looking +z over a dark clear colour) and sun.
+GameObject* TestSceneCamera(float height, Vector3 sunEuler) {
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->SetTag("MainCamera");
-    camGo->transform()->SetPosition({0.0f, 1.5f, 0.0f});
+    camGo->transform()->SetPosition({0.0f, height, 0.0f});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetClearFlags(CameraClearFlags::SolidColor);
     cam->SetBackgroundColor(Color(0.1f, 0.1f, 0.12f, 1.0f));
     cam->SetNearClipPlane(0.05f);
-
     GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetRotation(Quaternion::Euler(50.0f, -30.0f, 0.0f));
+    sun->transform()->SetRotation(Quaternion::Euler(sunEuler));
     sun->AddComponent<Light>();
+    return camGo;
+}
+
+namespace {
+
+void BuildDesktopTestScene() {
+    GameObject* camGo = TestSceneCamera(1.5f, {50.0f, -30.0f, 0.0f});
 
     Solid(PrimitiveType::Plane, "Ground", {0.0f, 0.0f, 5.0f}, {2.0f, 1.0f, 2.0f}, Color(0.3f, 0.55f, 0.3f, 1.0f));
     Solid(PrimitiveType::Cube, "Box", {1.4f, 0.5f, 3.5f}, Vector3::one(), Color(0.8f, 0.3f, 0.2f, 1.0f));

@@ -9,9 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CrowdReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "city/BillboardCity.h"
+#include "city/BirdCity.h"
+#include "city/SkyCity.h"
 #include "coach/CoachDirector.h"
 #include "coach/CoachVoiceFx.h"
 #include "coach/VirtualCoachPacer.h"
@@ -30,6 +34,8 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
+#include "platform/time/Clock.h"
+#include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
 
@@ -85,6 +91,48 @@ struct CoachOffsetMeter {
 
 } // namespace
 
+namespace {
+
+const char* ModeName(VirtualCoachPacer::WorkoutMode m) {
+    switch (m) {
+    case VirtualCoachPacer::WorkoutMode::Pacer_600: return "Pacer_600";
+    case VirtualCoachPacer::WorkoutMode::HIIT_Intervals: return "HIIT_Intervals";
+    default: return "FreeRun";
+    }
+}
+
+// The progress record after the run, with the stage and challenge of the next run.
+nlohmann::json ProgressReport() {
+    const RunProgress::Data& d = RunProgress::D();
+    const Culture& en = Culture::Get("en-US");
+    const RunProgress::StageInfo st = RunProgress::GetCurrentStage(RunProgress::ActiveSessionDurationMinutes(), &en);
+    nlohmann::json p;
+    p["today"] = RunProgress::Today();
+    p["week"] = {{"id", d.weekId}, {"km", d.weekKm}, {"goal", d.weekGoal}, {"done", d.weekGoalDone}};
+    p["month"] = {{"id", d.monthId}, {"km", d.monthKm}, {"goal", d.monthGoal}, {"done", d.monthGoalDone},
+                  {"bar", RunProgress::GetMonthProgressBarText(en)}};
+    p["stage"] = {{"number", st.stage}, {"title", st.title}, {"mode", ModeName(st.mode)},
+                  {"target", st.isDistanceTarget ? st.targetDistanceKm : st.targetMinutes},
+                  {"done_this_run", RunProgress::StageDoneThisRun()}};
+    p["program_mode"] = d.isProgramMode;
+    p["session_minutes"] = RunProgress::ActiveSessionDurationMinutes();
+    p["challenge"] = {{"day", d.chDay}, {"type", RunProgress::ChallengeType()}, {"a", d.chA}, {"b", d.chB},
+                      {"done", d.chDone}, {"text", RunProgress::ChallengeText(en)},
+                      {"done_this_run", RunProgress::ChallengeDoneThisRun()}};
+    return p;
+}
+
+// The medals: all earned, this run's in order, the two newest first.
+nlohmann::json MedalReport() {
+    const std::vector<std::string>& all = RunProgress::D().medals;
+    nlohmann::json newest = nlohmann::json::array();
+    for (size_t i = all.size(); i-- > 0 && newest.size() < 2;) newest.push_back(all[i]);
+    return {{"count", RunProgress::MedalCount()}, {"total", RunProgress::MedalTotal()},
+            {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
+}
+
+} // namespace
+
 int RunHeadless(const Options& o) {
     g_stopSignal = 0;
     std::signal(SIGINT, OnStopSignal);
@@ -97,6 +145,7 @@ int RunHeadless(const Options& o) {
         return CreateOpenALLoopbackBackend(opts);
     });
     Engine engine;
+    if (o.date) Clock::Set(*o.date);
     const std::optional<std::string> scene = PrepareScene(o);
     if (!scene) return 2;
     engine.Start(*scene);
@@ -131,6 +180,7 @@ int RunHeadless(const Options& o) {
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
+    CrowdReport crowd;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -143,6 +193,7 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
@@ -178,6 +229,8 @@ int RunHeadless(const Options& o) {
     out["seconds_left"] = gm ? gm->CurrentTimeRemaining() : 0.0f;
     out["won"] = won;
     stats.Report(out);
+    out["crowd"] = crowd.Json();
+    out["voices"] = crowd.VoicesJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -193,6 +246,10 @@ int RunHeadless(const Options& o) {
         out["coach_side_m"] = offset.y;
         out["coach_bubble"] = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
         out["coach_cars_stopped"] = coach->carsStopped();
+        const std::array<float, 4> w = coach->MixerWeights();
+        out["coach_anim"] = {w[0], w[1], w[2], w[3]};
+        out["coach_glances"] = coach->glancesStarted();
+        out["coach_look"] = coach->CurrentOutfitSummary();
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -248,6 +305,12 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    billboard::ReportBillboards(out);
+    sky::ReportSky(out);
+    birds::ReportBirdsAndClouds(out);
+    out["progress"] = ProgressReport();
+    out["medals"] = MedalReport();
+    out["ghost_wins"] = RunProgress::D().ghostWins;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

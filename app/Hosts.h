@@ -3,10 +3,12 @@
 #include <string>
 
 #include "app/Options.h"
+#include "platform/math/Vector3.h"
 #include "platform/scene/Event.h"
 
 namespace jv {
 class GaitLocomotion;
+class GameObject;
 }
 
 namespace jv::app {
@@ -41,5 +43,7 @@ private:
 int RunHeadless(const Options& o);
 // Opens the window on the game.
 int RunDesktop(const Options& o);
+// The desktop test scenes' camera at `height` looking +z, and their sun.
+jv::GameObject* TestSceneCamera(float height, Vector3 sunEuler);
 
 } // namespace jv::app

@@ -23,6 +23,28 @@ bool ParseUnsigned(const char* s, unsigned& out) {
     auto r = std::from_chars(s, end, out);
     return r.ec == std::errc() && r.ptr == end;
 }
+// YYYY-MM-DD or YYYY-MM-DDTHH:MM, a real calendar date.
+bool ParseDate(const char* s, DateTime& out) {
+    const size_t n = std::strlen(s);
+    if (n != 10 && n != 16) return false;
+    auto digits = [&](size_t at, size_t count, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    DateTime d;
+    if (!digits(0, 4, d.year) || s[4] != '-' || !digits(5, 2, d.month) || s[7] != '-' || !digits(8, 2, d.day))
+        return false;
+    if (n == 16 && (s[10] != 'T' || !digits(11, 2, d.hour) || s[13] != ':' || !digits(14, 2, d.minute)))
+        return false;
+    if (!d.IsValid()) return false;
+    out = d;
+    return true;
+}
+
 std::string Number(float v) { return Format(Culture::Invariant(), "{0}", v); }
 
 // Why a screenshot cannot be written to path; empty when it can be tried.
@@ -108,6 +130,12 @@ Options ParseOptions(int argc, char** argv) {
                 if (std::filesystem::is_regular_file(v, ec)) o.newsConfig = v;
                 else o.errors.push_back("--news-config: no such file: " + std::string(v));
             }
+        } else if (a == "--date") {
+            DateTime d;
+            if (const char* v = value("a date")) {
+                if (ParseDate(v, d)) o.date = d;
+                else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
+            }
         } else if (a == "--perf") {
             o.perf = true;
         } else if (a == "--pickups") {
@@ -124,7 +152,8 @@ Options ParseOptions(int argc, char** argv) {
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
-           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N] [--help]\n";
+           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
+           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
 }
 
 std::string HelpText() {
@@ -154,6 +183,8 @@ std::string HelpText() {
            "  --news-config FILE the news feed's addresses instead of the built-in resources/News/feeds.json\n"
            "                     (default: the built-in one)\n"
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
+           "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
+           "                     (default: today)\n"
            "  -h, --help         print this and exit\n";
 }
 

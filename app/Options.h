@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/DateTime.h"
+
 namespace jv::app {
 
 // The bounds of what the options can run as asked.
@@ -26,6 +28,7 @@ struct Options {
     std::optional<int> tips;           // headless: draw this many tips once the scene has started
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
+    std::optional<DateTime> date;      // headless: the calendar clock's local date and time
     std::vector<std::string> errors;
 };
 

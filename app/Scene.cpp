@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 
 #include "app/Hosts.h"
@@ -14,6 +15,7 @@
 #include "platform/text/Culture.h"
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
+#include "progress/RunProgress.h"
 #include "world/city/CityScene.h"
 #include "wrist/NewsFeed.h"
 
@@ -58,7 +60,9 @@ bool RunMenuStandIn::Step(const Options& o, const GaitLocomotion* gait) {
     if (started_) return true;
     StartWorkoutWhenReady(o, gait, started_);
     if (!started_) return false;
-    // As the start screen does after starting the workout: the menu leaves and the coach opens the run.
+    // As the start screen does after starting the workout: the run's length for the programme stage, then
+    // the menu leaves and the coach opens the run.
+    RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
     RunScreens::Waiting = false;
     RunScreens::Visible = false;
     if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();

@@ -10,27 +10,47 @@
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
 #include "support/AllocationCounter.h"
+#include "city/PedestrianManager.h"
 #include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
-std::unique_ptr<Engine> StartCity(int blocks = 0) { return test::StartRunningCity(160.0f, blocks); }
+std::unique_ptr<Engine> StartCity(int blocks = 0, float cadence = 160.0f) {
+    return test::StartRunningCity(cadence, blocks);
+}
 
-void BM_CityFrame(benchmark::State& state) {
-    auto engine = StartCity();
-    engine->RunFor(5.0f); // cars placed and moving
+void MeasureFrames(benchmark::State& state, Engine& engine) {
     const long before = alloc_count::Allocations();
     long frames = 0;
     for (auto _ : state) {
-        engine->Step(1.0f / 72.0f);
+        engine.Step(1.0f / 72.0f);
         ++frames;
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    if (PedestrianManager* crowd = PedestrianManager::Instance())
+        state.counters["citizens_out"] = static_cast<double>(crowd->activePedestrians.size());
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    auto engine = StartCity();
+    engine->RunFor(5.0f); // cars placed and moving
+    MeasureFrames(state, *engine);
 }
 BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond);
+
+// The crowd at its fullest: the runner stands, so the street fills to the limit (25 of the 38 pooled, or all
+// 38 with the limit raised), after 30 s.
+void BM_CityFrameCrowd(benchmark::State& state) {
+    auto engine = StartCity(0, 0.0f);
+    if (PedestrianManager* crowd = PedestrianManager::Instance())
+        crowd->maxActivePedestrians = static_cast<int>(state.range(0));
+    engine->RunFor(30.0f);
+    MeasureFrames(state, *engine);
+}
+BENCHMARK(BM_CityFrameCrowd)->Arg(25)->Arg(38)->Unit(benchmark::kMillisecond);
 
 // The car look-ahead's box check and a wall ray, each after one car moved (so every query takes over a
 // change first), in the full city and in one of 3 x 3 blocks: the cost must not grow with the city.

@@ -1,7 +1,7 @@
 // The coach's city frame: the whole city with Sara running ahead of a runner at 160 spm (walls, ground, the
 // traffic probe, the push-out and the bubble). Reports the coach component's own time per frame and its heap
 // allocations per frame (must be 0; frames in which a callout starts or ends are left out). The whole city frame,
-// coach included, is bench_city.
+// coach included, is bench_city. The animation step and the head glance are measured on their own too.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,5 +49,25 @@ void BM_CoachFrame(benchmark::State& state) {
         static_cast<double>(allocs) / static_cast<double>(frames - textFrames > 0 ? frames - textFrames : 1);
 }
 BENCHMARK(BM_CoachFrame)->Unit(benchmark::kMicrosecond);
+
+// The animation step and the late head glance alone, with a glance always under way (must allocate nothing).
+void BM_CoachAnimationAndGlance(benchmark::State& state) {
+    auto engine = StartCity();
+    VirtualCoachPacer* coach = VirtualCoachPacer::Instance();
+    long allocs = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine->Step(1.0f / 72.0f);
+        coach->LookAtPlayerBriefly(1.0f);
+        state.ResumeTiming();
+        const long before = alloc_count::Allocations();
+        coach->UpdateCoachAnimations(3.0f);
+        coach->UpdateHeadGlance();
+        allocs += alloc_count::Allocations() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
+}
+BENCHMARK(BM_CoachAnimationAndGlance)->Unit(benchmark::kMicrosecond);
 
 } // namespace

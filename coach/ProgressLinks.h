@@ -53,10 +53,16 @@ public:
     virtual float WeekGoal() const = 0;
     // A progress text of the current language, unformatted ("msg_week_status", ...); the key itself when unknown.
     virtual std::string Text(std::string_view id) const = 0;
+    // Rows of the coach's outfit and shoe palettes the season's rewards have opened (2 at a season's start).
+    virtual int OutfitsUnlocked() const { return 2; }
+    virtual int ShoesUnlocked() const { return 2; }
 
     // The progress record publishes itself (null clears it); absent until then.
     static void Publish(RunProgressLink* link) { current_ = link; }
     static RunProgressLink* Current() { return current_; }
+    // Without a progress record the coach's look keeps to the two starting rows of each palette.
+    static int OutfitsUnlockedOrStart() { return Current() ? Current()->OutfitsUnlocked() : 2; }
+    static int ShoesUnlockedOrStart() { return Current() ? Current()->ShoesUnlocked() : 2; }
 
 private:
     static inline EngineStatic<RunProgressLink*> current_{nullptr};

@@ -98,6 +98,7 @@ void VirtualCoachPacer::Start() {
     SetupCoachAudio();
     // Synthesise the whistles and decode this language's voices now, not in the frame of the first line.
     CoachVoiceFx::Preload();
+    SelectNewSceneOutfitsAndShoes();
     SpawnActiveCoachModel();
     // One director per scene: the workout manager may have added one to its own object already.
     if (ComponentRegistry::Has(run_types::CoachDirector) && !FindComponentByTypeName(run_types::CoachDirector))
@@ -108,6 +109,24 @@ void VirtualCoachPacer::Start() {
                                    : "Ciao! Sono {0}, il tuo Coach VR. Iniziamo a correre!";
         ShowCoachCallout(Loc::F(greeting, ActiveCoachName()), 6.0f);
     }
+}
+
+void VirtualCoachPacer::OnEnable() {
+    sceneLoadedSub_ = SceneManager::sceneLoaded().Subscribe([this](const std::string& scene) { OnSceneLoaded(scene); });
+}
+
+void VirtualCoachPacer::OnDisable() { sceneLoadedSub_.Reset(); }
+
+void VirtualCoachPacer::OnDestroy() {
+    DestroyPlayableGraph();
+    ClearRuntimeOutfitMaterials();
+}
+
+void VirtualCoachPacer::OnSceneLoaded(const std::string&) {
+    GameObject* model = _spawnedCoachObj.get();
+    if (Time::frameCount() <= 2 || !model) return;
+    SelectNewSceneOutfitsAndShoes();
+    ApplyOutfitAndShoesToCoach(model, activeCoach == CoachGender::Female_Sara);
 }
 
 void VirtualCoachPacer::FindPlayerReferences() {
@@ -135,6 +154,8 @@ void VirtualCoachPacer::SetupCoachAudio() {
 }
 
 void VirtualCoachPacer::SpawnActiveCoachModel() {
+    DestroyPlayableGraph();
+    _coachAnimator = nullptr;
     if (GameObject* old = _spawnedCoachObj.get()) Object::Destroy(old); // reads as gone at once
     _spawnedCoachObj = nullptr;
     _coachTrafficCollider = nullptr;
@@ -185,12 +206,15 @@ void VirtualCoachPacer::SpawnActiveCoachModel() {
     _coachTrafficCollider = capsule;
     IgnoreCollisionWithPlayer(capsule);
 
-    // Until the coach's animation drives it, the model keeps its built pose.
+    // The coach's own graph drives the model; without one it keeps its built pose.
     if (Animator* animator = model->GetComponentInChildren<Animator>(true)) {
+        _coachAnimator = animator;
         animator->SetController(nullptr);
         animator->SetApplyRootMotion(false);
         animator->SetCullingMode(AnimatorCullingMode::AlwaysAnimate);
+        BuildPlayableGraph();
     }
+    ApplyOutfitAndShoesToCoach(model, activeCoach == CoachGender::Female_Sara);
 
     BuildCoachFloatingHud(model);
     SetupCoachAudio();
@@ -204,11 +228,17 @@ void VirtualCoachPacer::Update() {
         if (_calloutTimer > 0.0f) _calloutTimer -= dt;
         return;
     }
+    const GaitLocomotion* g = _gait.get();
+    const float speed = g ? g->GetSpeed() : 0.0f;
     UpdateWorkoutLogic(dt);
     UpdateCoachTransform();
+    UpdateCoachAnimations(speed);
 }
 
-void VirtualCoachPacer::LateUpdate() { UpdateFloatingHudBillboard(); }
+void VirtualCoachPacer::LateUpdate() {
+    UpdateHeadGlance();
+    UpdateFloatingHudBillboard();
+}
 
 // ================================================================ modes, callouts, sounds
 
@@ -291,8 +321,6 @@ void VirtualCoachPacer::UpdateWorkoutLogic(float dt) {
             }
         }
     }
-    if (_cheerTimer > 0.0f) _cheerTimer -= dt;
-
     Text* message = _hudMessageText.get();
     if (_calloutTimer > 0.0f) {
         _calloutTimer -= dt;

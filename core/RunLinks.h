@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/MusicPlayerLink.h"
+#include "platform/math/Vector3.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Statics.h"
 
@@ -41,6 +42,10 @@ public:
     virtual void CycleRandomOutfitAndShoes() = 0;
     virtual std::string ActiveCoachName() const = 0;
     virtual std::string CurrentModeLabel() const = 0;
+    // Where the coach is and how it moves, for everyone who keeps clear of it (read every frame).
+    virtual Vector3 CoachPosition() const { return Vector3::zero(); }
+    virtual Vector3 CoachVelocity() const { return Vector3::zero(); }
+    virtual bool IsCoachActive() const { return false; }
     // Puts the coach at once at its place ahead of the runner's position and view, with no velocity.
     virtual void SnapToPlayer() = 0;
     // The coach's root node: colliders under it belong to the coach.

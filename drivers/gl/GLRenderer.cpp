@@ -50,13 +50,44 @@ uniform int uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform int uOutfit;    // 1: a one-piece, top colour above the waist (uv y > 0), bottom below, a waist stripe
+uniform vec4 uOutfitTop;
+uniform vec4 uOutfitBottom;
+uniform vec4 uOutfitStripe;
+uniform int uClothTint; // the citizens' cloth shader: hue turn, saturation and value factors, grey tint
+uniform vec3 uHsvTint;  // hue shift (turns), saturation factor, value factor
+uniform vec4 uGreyTint; // colour, alpha the blend toward it
 out vec4 fragColor;
+vec3 ToHsv(vec3 c) {
+    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10)), d / (q.x + 1e-10), q.x);
+}
+vec3 ToRgb(vec3 c) {
+    vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
+}
 void main() {
     vec4 c = uColor * vColor;
+    if (uOutfit == 1)
+        c = (abs(vUv.y) < 0.018 ? uOutfitStripe : (vUv.y > 0.0 ? uOutfitTop : uOutfitBottom)) * vColor;
     if (uTexMode == 1) c *= texture(uTex, vUv * uUvST.xy + uUvST.zw);
     else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
+    if (uClothTint == 1) {
+        vec3 hsv = ToHsv(c.rgb);
+        // Skin tones (warm, moderately saturated) keep their hue: only cloth turns.
+        float skin = (1.0 - smoothstep(0.03, 0.07, abs(hsv.x - 0.07))) * step(0.15, hsv.y) * step(hsv.y, 0.7);
+        hsv.x = fract(hsv.x + uHsvTint.x * (1.0 - skin));
+        hsv.y = clamp(hsv.y * mix(uHsvTint.y, 1.0, skin), 0.0, 1.0);
+        hsv.z = hsv.z * uHsvTint.z;
+        c.rgb = mix(ToRgb(hsv), uGreyTint.rgb, uGreyTint.a * (1.0 - skin));
+    }
     if (uLit == 1) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
+        // A zero normal (two-sided thin parts) takes the ambient light only.
+        float len = length(vNormal);
+        float d = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 0.0;
         c.rgb *= uAmbient + uLightColor * d;
     }
     fragColor = c;
@@ -144,7 +175,9 @@ public:
         for (auto& [name, loc] : std::initializer_list<std::pair<const char*, GLint*>>{
                  {"uMvp", &uMvp_}, {"uNormalMat", &uNormalMat_}, {"uColor", &uColor_}, {"uTex", &uTex_},
                  {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uToLight", &uToLight_},
-                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}})
+                 {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}, {"uOutfit", &uOutfit_},
+                 {"uOutfitTop", &uOutfitTop_}, {"uOutfitBottom", &uOutfitBottom_}, {"uOutfitStripe", &uOutfitStripe_},
+                 {"uClothTint", &uClothTint_}, {"uHsvTint", &uHsvTint_}, {"uGreyTint", &uGreyTint_}})
             *loc = glGetUniformLocation(program_, name);
 
         glGenVertexArrays(1, &dynVao_);
@@ -217,8 +250,17 @@ private:
     void SetSurface(const DrawSurface& s) {
         glUniform4f(uColor_, s.color.r, s.color.g, s.color.b, s.color.a);
         glUniform4f(uUvST_, s.uvST.x, s.uvST.y, s.uvST.z, s.uvST.w);
+        glUniform1i(uClothTint_, s.clothTint ? 1 : 0);
+        glUniform3f(uHsvTint_, s.hsvTint.x, s.hsvTint.y, s.hsvTint.z);
+        glUniform4f(uGreyTint_, s.greyTint.r, s.greyTint.g, s.greyTint.b, s.greyTint.a);
         GLuint tex = s.texture ? TextureFor(*s.texture) : 0;
         glUniform1i(uTexMode_, tex ? 1 : 0);
+        glUniform1i(uOutfit_, s.outfit);
+        if (s.outfit) {
+            glUniform4f(uOutfitTop_, s.outfitTop.r, s.outfitTop.g, s.outfitTop.b, s.outfitTop.a);
+            glUniform4f(uOutfitBottom_, s.outfitBottom.r, s.outfitBottom.g, s.outfitBottom.b, s.outfitBottom.a);
+            glUniform4f(uOutfitStripe_, s.outfitStripe.r, s.outfitStripe.g, s.outfitStripe.b, s.outfitStripe.a);
+        }
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         SetLighting(s.lit);
     }
@@ -293,12 +335,14 @@ private:
     // A range of the list's ready vertices, with its texture and colour.
     void DrawGeometry(const GeometryDraw& g) {
         if (g.count == 0) return;
+        glUniform1i(uOutfit_, 0);
         glUniformMatrix4fv(uMvp_, 1, GL_FALSE, g.toClip.m);
         const Matrix4x4 id = Matrix4x4::identity();
         const float n3[9] = {id.m[0], id.m[1], id.m[2], id.m[4], id.m[5], id.m[6], id.m[8], id.m[9], id.m[10]};
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, n3);
         glUniform4f(uColor_, g.color.r, g.color.g, g.color.b, g.color.a);
         glUniform4f(uUvST_, g.uvST.x, g.uvST.y, g.uvST.z, g.uvST.w);
+        glUniform1i(uClothTint_, 0);
         GLuint tex = 0;
         int mode = 1;
         if (g.textureMode == GeometryTexture::GlyphAtlas && list_->atlas) {
@@ -446,7 +490,8 @@ private:
 
     GLuint program_ = 0;
     GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1,
-          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1;
+          uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1, uOutfit_ = -1, uOutfitTop_ = -1, uOutfitBottom_ = -1,
+          uOutfitStripe_ = -1, uClothTint_ = -1, uHsvTint_ = -1, uGreyTint_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;
     GpuTexture atlas_;
     const DrawList* list_ = nullptr; // the frame being drawn

@@ -118,6 +118,10 @@ AnimationClip* Make(ProceduralMotion m) {
         c->AddChannel(Rot(B::RightLowerArm, {0, 0, 10}, {0, 0, 25}, 4.0f));
         c->AddChannel(Rot(B::Head, {0, 10, 0}, {}));
         break;
+    case ProceduralMotion::Stroll:
+        c = AnimationClip::Create(name, 1.375f, true);
+        Gait(*c, 17.0f, 14.0f, 11.0f, 12.0f, 0.012f, 1.5f);
+        break;
     case ProceduralMotion::Count:
         break;
     }
@@ -127,7 +131,7 @@ AnimationClip* Make(ProceduralMotion m) {
 
 std::string_view ProceduralMotionName(ProceduralMotion motion) {
     static constexpr std::array<std::string_view, kCount> kNames = {"Idle", "Idle2", "Walk", "Run", "Cheer",
-                                                                    "Talk", "Talk2", "Listen", "Wave"};
+                                                                    "Talk", "Talk2", "Listen", "Wave", "Stroll"};
     const int i = static_cast<int>(motion);
     return i >= 0 && i < kCount ? kNames[static_cast<size_t>(i)] : std::string_view{};
 }

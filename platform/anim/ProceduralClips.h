@@ -13,13 +13,14 @@
 //   Talk2   2.0 s   yes    both-hand gestures
 //   Listen  3.0 s   yes    head tilted, slow nods
 //   Wave    2.0 s   no     right hand waving (a reaction)
+//   Stroll  1.375 s yes    two shorter, calmer steps (authored for 0.8 m/s, the citizens' pace)
 #include <string_view>
 
 #include "platform/anim/AnimationClip.h"
 
 namespace jv {
 
-enum class ProceduralMotion { Idle, Idle2, Walk, Run, Cheer, Talk, Talk2, Listen, Wave, Count };
+enum class ProceduralMotion { Idle, Idle2, Walk, Run, Cheer, Talk, Talk2, Listen, Wave, Stroll, Count };
 
 // The shared clip of a motion, named "Proc_" + the motion's name ("Proc_Walk").
 AnimationClip* ProceduralClip(ProceduralMotion motion);

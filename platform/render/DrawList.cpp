@@ -91,25 +91,71 @@ Texture2D* Drawable(Texture* t) {
     return t2 && t2->width() > 0 && t2->height() > 0 ? t2 : nullptr;
 }
 
+// The coach's outfit shader ("_OutfitPartMode" and five colours): each part in its colour of the look, the
+// one-piece (mode 1) in three.
+void OutfitSurface(const Material& m, DrawSurface& s) {
+    static const int mode = Shader::PropertyToID("_OutfitPartMode");
+    if (!m.HasProperty(mode)) return;
+    static const int top = Shader::PropertyToID("_TopColor"), bottom = Shader::PropertyToID("_BottomColor"),
+                     shoe = Shader::PropertyToID("_ShoeColor"), sock = Shader::PropertyToID("_SockColor"),
+                     stripe = Shader::PropertyToID("_StripeColor");
+    switch (static_cast<int>(m.GetFloat(mode))) {
+    case 1:
+        s.outfit = 1;
+        s.outfitTop = m.GetColor(top);
+        s.outfitBottom = m.GetColor(bottom);
+        s.outfitStripe = m.GetColor(stripe);
+        break;
+    case 2:
+    case 6: s.color = m.GetColor(shoe); break;
+    case 3: s.color = m.GetColor(sock); break;
+    case 4: s.color = m.GetColor(top); break;
+    case 5: s.color = m.GetColor(bottom); break;
+    default: break;
+    }
+}
+
 // A slot's material with the renderer's property block over it; `blend` says which pass draws it.
 DrawSurface SurfaceOf(const Renderer& r, int slot, bool& blend) {
     DrawSurface s;
     const auto& mats = r.sharedMaterials();
     const Material* m = mats.empty() ? nullptr : mats[std::min<size_t>(static_cast<size_t>(slot), mats.size() - 1)].get();
     if (!m) m = Material::defaultMaterial();
-    s.color = m->color();
+    const int tint = m->shader()->tintId(); // "_Color" unless the shader names another tint
+    s.color = m->GetColor(tint);
     Texture* tex = m->mainTexture();
     const Vector2 sc = m->mainTextureScale(), off = m->mainTextureOffset();
     s.uvST = Vector4(sc.x, sc.y, off.x, off.y);
     s.lit = m->shader()->lighting() == ShaderLighting::Lit;
     blend = m->shader()->blend() == ShaderBlend::Alpha || m->renderQueue() >= RenderQueue::Transparent;
+    OutfitSurface(*m, s);
     if (const MaterialPropertyBlock* b = r.propertyBlockFor(slot)) {
-        if (auto* v = b->properties().Find(Material::ColorId(), ShaderPropertyType::Color))
+        if (auto* v = b->properties().Find(tint, ShaderPropertyType::Color))
             s.color = Color(v->value.x, v->value.y, v->value.z, v->value.w);
         if (auto* v = b->properties().Find(Material::MainTexId(), ShaderPropertyType::Texture)) tex = v->texture.get();
     }
     s.texture = Drawable(tex);
     blend = blend || s.color.a < 1.0f;
+    // The citizens' cloth tint: the block's values over the material's, over the shader's defaults.
+    static const Shader* clothTint = nullptr;
+    if (!clothTint) clothTint = Shader::Find("Jorvane/PedestrianClothTint");
+    if (clothTint && m->shader() == clothTint) {
+        const MaterialPropertyBlock* b = r.propertyBlockFor(slot);
+        auto value = [&](int id, ShaderPropertyType type) -> Vector4 {
+            if (b)
+                if (auto* v = b->properties().Find(id, type)) return v->value;
+            if (auto* v = m->properties().Find(id, type)) return v->value;
+            if (auto* v = m->shader()->defaults().Find(id, type)) return v->value;
+            return {};
+        };
+        static const int hue = Shader::PropertyToID("_HueShift"), sat = Shader::PropertyToID("_SatMul"),
+                         val = Shader::PropertyToID("_ValMul"), grey = Shader::PropertyToID("_GreyTint");
+        s.clothTint = true;
+        s.hsvTint = Vector4(value(hue, ShaderPropertyType::Float).x, value(sat, ShaderPropertyType::Float).x,
+                            value(val, ShaderPropertyType::Float).x, 0.0f);
+        const Vector4 g = value(grey, ShaderPropertyType::Color);
+        s.greyTint = Color(g.x, g.y, g.z, g.w);
+    }
     return s;
 }
 

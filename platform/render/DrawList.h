@@ -30,6 +30,15 @@ struct DrawSurface {
     Texture2D* texture = nullptr; // null: plain colour
     Vector4 uvST{1, 1, 0, 0};
     bool lit = true;
+    // 1: a coach's one-piece of the outfit shader: the top colour above the waist (uv y > 0), the bottom
+    // colour below, a stripe at the waist; `color` is not used then.
+    int outfit = 0;
+    Color outfitTop, outfitBottom, outfitStripe;
+    // Surfaces of the shader "Jorvane/PedestrianClothTint": hue shift (turns), saturation and value factors,
+    // and the grey tint whose alpha is its strength.
+    bool clothTint = false;
+    Vector4 hsvTint{0, 1, 1, 0};
+    Color greyTint{0, 0, 0, 0};
 };
 
 // One sub-mesh of a mesh at a pose, or (mesh null) a line strip: DrawList::lines[line].

@@ -106,6 +106,7 @@ std::vector<int> Mesh::triangles() const {
 
 void Mesh::RecalculateNormals() {
     std::vector<Vector3> sum(vertices_.size(), Vector3::zero());
+    std::vector<float> area(vertices_.size(), 0.0f);
     const int n = vertexCount();
     for (const auto& tris : subMeshes_) {
         for (size_t t = 0; t + 2 < tris.size(); t += 3) {
@@ -116,13 +117,19 @@ void Mesh::RecalculateNormals() {
             sum[a] += n;
             sum[b] += n;
             sum[c] += n;
+            const float m = n.magnitude();
+            area[a] += m;
+            area[b] += m;
+            area[c] += m;
         }
     }
-    for (auto& v : sum) {
+    for (size_t i = 0; i < sum.size(); ++i) {
+        Vector3& v = sum[i];
         // Own normalisation: meshes in metres have millimetre triangles whose cross products are far
         // below the vector epsilon, and they still have a direction.
         float sq = v.sqrMagnitude();
-        v = (sq > 1e-30f && std::isfinite(sq)) ? v * (1.0f / std::sqrt(sq)) : Vector3::up();
+        if (area[i] > 1e-15f && std::sqrt(sq) <= area[i] * 1e-5f) v = Vector3::zero(); // front and back cancel
+        else v = (sq > 1e-30f && std::isfinite(sq)) ? v * (1.0f / std::sqrt(sq)) : Vector3::up();
     }
     normals_ = std::move(sum);
     ++version_;

@@ -58,7 +58,8 @@ public:
     bool SetAllTriangles(std::vector<int> triangles) { SetSubMeshCount(1); return SetTriangles(std::move(triangles), 0); }
 
     // Per-vertex normals: the sum of the face normals (weighted by area) of the triangles that share the
-    // vertex index, normalised. A vertex touched only by zero-area triangles (or none) gets +y, never NaN.
+    // vertex index, normalised. A vertex touched only by zero-area triangles (or none) gets +y, never NaN;
+    // one whose faces cancel (a two-sided surface sharing its vertices) gets the zero vector.
     void RecalculateNormals();
     void RecalculateBounds();
     const Bounds& bounds() const { return bounds_; }

@@ -56,6 +56,7 @@ void Shader::Rebuild() {
         ids_.push_back(id);
         if (p.type != ShaderPropertyType::Texture) defaults_.Set(id, p.type, p.defaultValue);
     }
+    tintId_ = ShaderPropertyIds::Get(desc_.tintProperty);
 }
 
 bool Shader::HasProperty(int id) const {

@@ -36,6 +36,7 @@ struct ShaderDesc {
     int renderQueue = RenderQueue::Geometry;
     std::vector<ShaderPropertyDecl> properties;
     std::vector<std::string> keywords;  // keywords the shader knows (informational)
+    std::string tintProperty = "_Color"; // the colour property a driver tints the surface with
 };
 
 class Shader {
@@ -56,6 +57,8 @@ public:
     int renderQueue() const { return desc_.renderQueue; }
     const ShaderDesc& desc() const { return desc_; }
     bool HasProperty(int id) const;
+    // Property id of the tint colour (tintProperty).
+    int tintId() const { return tintId_; }
     // Default values of the declared properties.
     const ShaderProperties& defaults() const { return defaults_; }
 
@@ -66,6 +69,7 @@ private:
     ShaderDesc desc_;
     ShaderProperties defaults_;
     std::vector<int> ids_;
+    int tintId_ = -1;
 };
 
 } // namespace jv

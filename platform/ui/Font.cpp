@@ -35,8 +35,16 @@ const FontFace* FontFace::Load(const std::string& path) {
     std::unique_ptr<FontFace> face(new FontFace());
     face->impl_ = std::make_unique<Impl>();
     Impl& im = *face->impl_;
-    std::ifstream in(path, std::ios::binary);
-    if (in) im.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One bulk read: a font file is some hundred kilobytes, too many for a character-wise copy in a debug build.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in) {
+        const std::streamoff size = in.tellg();
+        if (size > 0) {
+            im.data.resize(static_cast<size_t>(size));
+            in.seekg(0);
+            if (!in.read(reinterpret_cast<char*>(im.data.data()), size)) im.data.clear();
+        }
+    }
     int offset = im.data.empty() ? -1 : stbtt_GetFontOffsetForIndex(im.data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&im.info, im.data.data(), offset)) {
         Log::Warning("[UI] font not readable: " + path);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -103,6 +104,74 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["won"].get<bool>());
 }
 
+// The same headless run twice, each with its own data folder: the report of `key` from the first run,
+// after checking that both runs reported it alike.
+nlohmann::json SameTwice(const std::string& options, const char* key) {
+    test::TempDir a, b;
+    const std::string args = "--headless " + options + " --data-dir ";
+    RunResult r1 = RunJorvane(args + a.path().string()), r2 = RunJorvane(args + b.path().string());
+    auto j = nlohmann::json::parse(LastLine(r1.out), nullptr, false);
+    auto k = nlohmann::json::parse(LastLine(r2.out), nullptr, false);
+    if (j.is_discarded() || k.is_discarded() || !j.contains(key)) {
+        ADD_FAILURE() << "no \"" << key << "\" in: " << r1.out;
+        return nlohmann::json::object();
+    }
+    EXPECT_EQ(j[key], k[key]);
+    return j[key];
+}
+
+TEST(Headless, BillboardsTurnAndKeepTheirFrames) {
+    const auto bb = SameTwice("--cadence 160 --seconds 120 --seed 7", "billboards");
+    if (bb.empty()) return;
+    EXPECT_GT(bb["anchors"].get<int>(), 16);
+    EXPECT_EQ(bb["pool"].get<int>(), 16);
+    EXPECT_LE(bb["active_max"].get<int>(), 16);
+    EXPECT_GT(bb["active"].get<int>(), 0);
+    EXPECT_EQ(bb["images"].get<int>(), 8);
+    EXPECT_GE(bb["turns"].get<int>(), 50);
+    EXPECT_EQ(bb["frames_off_in_view"].get<int>(), 0);
+    EXPECT_GE(bb["prism_turns"].get<int>(), 8);
+    // Each completed turn of the first board moved its cycler on by one mode.
+    EXPECT_NE(bb["prism_mode"].get<int>(), 0);
+}
+
+TEST(Headless, SkyTrafficFliesFromItsBuiltPool) {
+    const auto s = SameTwice("--cadence 160 --seconds 200 --seed 7", "sky");
+    if (s.empty()) return;
+    EXPECT_EQ(s["meshes"].get<int>(), 18);
+    EXPECT_EQ(s["vertices"].get<int>(), 1680);
+    EXPECT_EQ(s["triangles"].get<int>(), 2152);
+    EXPECT_GE(s["spawns"].get<int>(), 2);
+    EXPECT_EQ(s["spawns"].get<int>(),
+              s["withdrawn_unseen"].get<int>() + s["despawned_seen"].get<int>() + s["flying"].get<int>());
+    if (s["despawned_seen"].get<int>() > 0) {
+        EXPECT_GT(s["visible_frames"].get<int>(), 0);
+    }
+    EXPECT_NE(s["kind"], "none");
+}
+
+TEST(Headless, PigeonsFlyAndCloudsFollow) {
+    const std::string options = "--cadence 160 --minutes 2 --seconds 150 --seed 7";
+    const auto b = SameTwice(options, "birds");
+    const auto c = SameTwice(options, "clouds");
+    if (b.empty() || c.empty()) return;
+    EXPECT_EQ(b["pool"].get<int>(), 2);
+    EXPECT_GE(b["appearances"].get<int>(), 2);
+    EXPECT_GE(b["flights"].get<int>(), 1);
+    int returned = 0;
+    for (const char* k : {"seen_left", "behind", "far", "unseen", "timer"}) returned += b["returned"][k].get<int>();
+    EXPECT_EQ(returned, b["flights"].get<int>()); // each finished flight returned once (none left in the air)
+    EXPECT_LE(b["max_bird_step_m"].get<double>(), 3.0);
+    EXPECT_TRUE(c["layer"].get<bool>());
+    EXPECT_GE(c["speed"].get<double>(), 0.02);
+    EXPECT_LE(c["speed"].get<double>(), 0.07);
+    EXPECT_GE(c["density_min"].get<double>(), 1.2);
+    EXPECT_LE(c["density_max"].get<double>(), 2.2);
+    EXPECT_EQ(c["height"].get<double>(), 250.0);
+    EXPECT_GE(c["follow_error_m"].get<double>(), 0.0);
+    EXPECT_LT(c["follow_error_m"].get<double>(), 0.01);
+}
+
 TEST(Headless, TheRunnerRunsThroughTheCityRoundCornersAndOverRoads) {
     // Three cities at once: a ten-minute workout at 170 spm, and twenty seconds more.
     test::TempDir data;
@@ -165,7 +234,83 @@ TEST(Headless, PerfAndPickupsReportTheirFigures) {
     EXPECT_FALSE(j.contains("perf_report") || j.contains("pickups_shown")) << r.out;
 }
 
+TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    // A new user's 10-minute run ends stage 1 (1.1 km at 10 minutes).
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 10 --seconds 620 --date 2025-03-31" + dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    const nlohmann::json& p = j["progress"];
+    EXPECT_EQ(p["today"].get<int>(), 9221);
+    EXPECT_EQ(p["session_minutes"].get<int>(), 10);
+    EXPECT_TRUE(p["program_mode"].get<bool>());
+    EXPECT_TRUE(p["stage"]["done_this_run"].get<bool>()) << p;
+    EXPECT_EQ(p["stage"]["number"].get<int>(), 2);
+    EXPECT_EQ(p["stage"]["title"], "Intervalli HIIT");
+    const double km = p["week"]["km"].get<double>();
+    EXPECT_GT(km, 1.1) << p;
+    EXPECT_LT(km * 1.1, 4.5) << "the next week's goal must come from the lower limit";
+    EXPECT_EQ(p["week"]["goal"].get<double>(), 10.0);
+    EXPECT_EQ(p["month"]["id"].get<int>(), 2025 * 12 + 3);
+    EXPECT_EQ(p["month"]["km"].get<double>(), km);
+    EXPECT_EQ(p["challenge"]["day"].get<int>(), 9221);
+    EXPECT_FALSE(p["challenge"]["text"].get<std::string>().empty());
+    // The first run earns its medal past 300 m.
+    EXPECT_EQ(j["medals"]["session"][0], "m_first_run") << j["medals"];
+    EXPECT_EQ(j["medals"]["total"].get<int>(), 25);
+    EXPECT_EQ(j["ghost_wins"].get<int>(), 0);
+
+    // The next day is a new month that starts at 0 km, in the same week.
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-01T08:30" + dir);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["progress"]["month"]["id"].get<int>(), 2025 * 12 + 4);
+    EXPECT_EQ(j["progress"]["month"]["km"].get<double>(), 0.0);
+    EXPECT_EQ(j["progress"]["month"]["goal"].get<double>(), 20.0);
+    EXPECT_EQ(j["progress"]["month"]["bar"], "[\u2591\u2591\u2591\u2591\u2591\u2591\u2591\u2591] 0% (0.0 / 20 km)");
+    EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), km);
+    EXPECT_FALSE(j["progress"]["stage"]["done_this_run"].get<bool>());
+    EXPECT_TRUE(j["medals"]["session"].empty());
+    EXPECT_GE(j["medals"]["count"].get<int>(), 1);
+    EXPECT_EQ(j["medals"]["newest"].size(), std::min<size_t>(2, j["medals"]["count"].get<size_t>()));
+
+    // A week later the goal is 110 % of that week's km, raised to 5.
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-08" + dir);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["progress"]["week"]["goal"].get<double>(), 5.0);
+    EXPECT_EQ(j["progress"]["week"]["km"].get<double>(), 0.0);
+    EXPECT_EQ(j["progress"]["week"]["id"].get<int>(), (9229 + 5) / 7);
+}
+
+TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
+    struct Case {
+        const char* args;
+        std::vector<double> anim;
+    };
+    std::set<std::string> looks;
+    for (const Case& c : {Case{"--cadence 170 --seconds 10 --seed 3", {0, 0, 1, 0}},
+                          Case{"--cadence 0 --minutes 1 --seconds 4 --seed 5", {1, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.args);
+        test::TempDir data;
+        RunResult r = RunJorvane(std::string("--headless ") + c.args + " --data-dir " + data.path().string());
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        ASSERT_EQ(j["coach_anim"].size(), 4u);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(j["coach_anim"][i].get<double>(), c.anim[i], 0.01) << i;
+        EXPECT_GE(j["coach_glances"].get<int>(), 1); // the greeting of a started run
+        looks.insert(j["coach_look"].get<std::string>());
+    }
+    EXPECT_EQ(looks.size(), 2u);
+}
+
 TEST(Headless, RejectsBadOptions) {
+    EXPECT_EQ(RunJorvane("--headless --date 2025-02-29").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --date 2025-03-05T25:00").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --date 5.3.2025").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
@@ -406,6 +551,101 @@ TEST(Headless, TheCoachOpensTheRunAndAfterTheWinTheEndScreenHoldsOffASecondSessi
     EXPECT_EQ(keys.back(), "end_next");
     EXPECT_EQ(j["coach_lines"].get<size_t>(), keys.size());
     EXPECT_GE(j["coach_voice"].get<int>(), 1);
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+// Runs the headless game once per argument list, all at once, and returns each run's "crowd" object.
+std::vector<nlohmann::json> CrowdsOf(const std::vector<std::string>& argsList) {
+    test::TempDir data;
+    std::vector<FILE*> runs;
+    for (size_t k = 0; k < argsList.size(); ++k) {
+        const std::string cmd = std::string(JV_BINARY_DIR) + "/app/jorvane " + argsList[k] + " --data-dir " +
+                                (data.path() / std::to_string(k)).string() + " 2>/dev/null";
+        runs.push_back(popen(cmd.c_str(), "r"));
+    }
+    std::vector<nlohmann::json> crowds;
+    for (FILE* run : runs) {
+        std::string out;
+        if (run) {
+            std::array<char, 4096> buf{};
+            while (size_t n = fread(buf.data(), 1, buf.size(), run)) out.append(buf.data(), n);
+            EXPECT_EQ(pclose(run), 0) << out;
+        }
+        auto j = nlohmann::json::parse(LastLine(out), nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << out;
+        crowds.push_back(!j.is_discarded() && j.contains("crowd") ? j["crowd"] : nlohmann::json());
+    }
+    return crowds;
+}
+
+TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
+    const auto runs = CrowdsOf({"--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 160 --seconds 120 --seed 7",
+                                "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, runs[1]); // the same run twice
+    EXPECT_EQ(c["pool"].get<int>(), 38);
+    EXPECT_LE(c["active_max"].get<int>(), 25);
+    // The street's count moves with the spawns ahead of the runner (14 to 25 in this run).
+    EXPECT_GE(c["active_max"].get<int>(), 15);
+    EXPECT_GE(c["active"].get<int>(), 10);
+    EXPECT_GE(c["give_way"].get<int>(), 1);
+    EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
+    EXPECT_GE(c["node_arrivals"].get<int>(), 50);
+    EXPECT_GE(c["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(c["crossings_on_red"].get<int>(), 0);
+    EXPECT_GE(c["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(c["inside_building"].get<int>(), 0);
+    EXPECT_LE(c["ground_error_max_m"].get<double>(), 0.1);
+    EXPECT_GE(c["spawns"].get<int>(), c["despawns"].get<int>());
+
+    // A runner standing at a corner sees citizens wait for the walk phase and cross, never on red.
+    const auto& still = runs[2];
+    ASSERT_FALSE(still.is_null());
+    EXPECT_GE(still["crossings_done"].get<int>(), 2);
+    EXPECT_GE(still["crossing_waits"].get<int>(), 1);
+    EXPECT_EQ(still["crossings_on_red"].get<int>(), 0);
+    EXPECT_EQ(still["active"].get<int>(), 25);
+    EXPECT_GE(still["closest_runner_m"].get<double>(), 0.6);
+    EXPECT_EQ(still["inside_building"].get<int>(), 0);
+    EXPECT_LE(still["ground_error_max_m"].get<double>(), 0.1);
+}
+
+TEST(Headless, StreetVoicesFollowTheSystemLanguage) {
+    for (const auto& [locale, code] : {std::pair{"de_DE.UTF-8", "en"}, std::pair{"it_IT.UTF-8", "it"}}) {
+        test::TempDir data;
+        RunResult r = RunJorvaneWith(std::string("LANGUAGE= LC_ALL= LC_MESSAGES= LANG=") + locale,
+                                     "--headless --cadence 0 --seconds 1 --seed 7 --data-dir " + data.path().string());
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        const auto& v = j["voices"];
+        EXPECT_EQ(v["language"], code) << locale;
+        EXPECT_GT(v["categories"].get<int>(), 0);
+        int sum = 0;
+        for (const char* t : {"Male", "Female", "Boy", "Girl"}) sum += v["types"][t].get<int>();
+        EXPECT_EQ(sum, 38);
+        EXPECT_GT(v["types"]["Boy"].get<int>() + v["types"]["Girl"].get<int>(), 0);
+    }
+}
+
+TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
+    const auto runs = CrowdsOf({"--headless --cadence 0 --seconds 240 --seed 7", "--headless --cadence 0 --seconds 240 --seed 7"});
+    const auto& c = runs[0];
+    ASSERT_FALSE(c.is_null());
+    EXPECT_EQ(c, runs[1]);
+    const int pool = c["pool"].get<int>();
+    EXPECT_GT(c["anim_controller"].get<int>(), 0);
+    EXPECT_GT(c["anim_mixer"].get<int>(), 0);
+    EXPECT_EQ(c["anim_controller"].get<int>() + c["anim_mixer"].get<int>(), pool);
+    EXPECT_EQ(c["tinted"].get<int>(), pool);
+    EXPECT_GE(c["footsteps"].get<int>(), 1);
+    for (const char* b : {"thin", "normal", "heavy"}) EXPECT_GT(c["builds"][b].get<int>(), 0) << b;
 }
 
 } // namespace

@@ -132,5 +132,47 @@ TEST_F(DrawListTest, MaterialsBlocksAndPassesArriveResolved) {
     EXPECT_EQ(none.drawCalls(), 0);
 }
 
+// A material of a shader with "_OutfitPartMode" arrives in its part's colour of the look; the one-piece
+// (mode 1) carries its three colours for the driver to lay by height.
+TEST_F(DrawListTest, OutfitPartsArriveInTheirColours) {
+    ShaderDesc d;
+    d.name = "Test/OutfitParts";
+    for (const char* c : {"_Color", "_TopColor", "_BottomColor", "_ShoeColor", "_SockColor", "_StripeColor"})
+        d.properties.push_back({c, ShaderPropertyType::Color, Color::white().ToVector4()});
+    d.properties.push_back({"_OutfitPartMode", ShaderPropertyType::Float, {}});
+    const Shader* outfit = Shader::Register(d);
+    const Color top(0.9f, 0.1f, 0.1f, 1), bottom(0.1f, 0.1f, 0.3f, 1), shoe(0.7f, 1, 0.1f, 1), sock(1, 1, 1, 1),
+        stripe(0.5f, 0.5f, 0.5f, 1), own(0.2f, 0.2f, 0.2f, 1);
+    struct Case {
+        int mode;
+        Color color;
+        int outfitFlag;
+    };
+    const Case cases[] = {{0, own, 0}, {1, own, 1}, {2, shoe, 0}, {3, sock, 0}, {4, top, 0}, {5, bottom, 0}, {6, shoe, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MeshRenderer* part = Cube("part", {0, 1.6f, 10}, own);
+        Material* m = part->sharedMaterial();
+        m->SetShader(outfit);
+        m->SetFloat("_OutfitPartMode", static_cast<float>(c.mode));
+        m->SetColor("_TopColor", top);
+        m->SetColor("_BottomColor", bottom);
+        m->SetColor("_ShoeColor", shoe);
+        m->SetColor("_SockColor", sock);
+        m->SetColor("_StripeColor", stripe);
+        const DrawList& list = Frame();
+        ASSERT_EQ(list.opaque.size(), 1u);
+        const DrawSurface& s = list.opaque[0].surface;
+        EXPECT_EQ(s.color, c.color);
+        EXPECT_EQ(s.outfit, c.outfitFlag);
+        if (c.outfitFlag) {
+            EXPECT_EQ(s.outfitTop, top);
+            EXPECT_EQ(s.outfitBottom, bottom);
+            EXPECT_EQ(s.outfitStripe, stripe);
+        }
+        Object::DestroyImmediate(part->gameObject());
+    }
+}
+
 } // namespace
 } // namespace jv

@@ -76,6 +76,14 @@ TEST_F(MeshTest, TinyAndDegenerateTrianglesGiveFiniteNormals) {
     }
 }
 
+TEST_F(MeshTest, ATwoSidedQuadSharingItsVerticesHasZeroNormals) {
+    Mesh* m = Mesh::Create("TwoSided");
+    m->SetVertices({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+    ASSERT_TRUE(m->SetTriangles({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}));
+    m->RecalculateNormals();
+    for (const Vector3& n : m->normals()) EXPECT_EQ(n, Vector3::zero());
+}
+
 TEST_F(MeshTest, TrianglesOutsideTheVerticesAreRejected) {
     LogCapture log;
     Mesh* m = Mesh::Create("Bad");

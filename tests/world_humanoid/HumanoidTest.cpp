@@ -190,10 +190,10 @@ TEST_F(HumanoidTest, AnimationMovesTheSkinnedBodyOnBothPaths) {
         PosedExtent(m, low, high, front);
         watches.push_back({m, foot, foot->position().z, front});
     }
-    Frames(18);  // a quarter second: the left foot swings forward
+    Frames(25);  // a quarter of the citizens' stroll (0.35 of the walk): the left foot swings forward
     for (const Watch& w : watches) {
         SCOPED_TRACE(w.model->name());
-        EXPECT_GT(w.foot->position().z - w.startZ, 0.2f);
+        EXPECT_GT(w.foot->position().z - w.startZ, 0.12f);  // the stroll takes shorter steps than the walk
         float low, high, front;
         PosedExtent(w.model, low, high, front);
         EXPECT_GT(front - w.front0, 0.15f);  // the skin follows the bones

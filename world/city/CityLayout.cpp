@@ -328,7 +328,8 @@ CityLayout GenerateCity(const CityParams& p) {
         }
     }
 
-    // Billboard anchors on street facades, 5.5 m up and 0.3 m proud of the wall, facing the street.
+    // Billboard anchors on street facades, 1.5 m up (the boards stand 4 m above their anchor) and 0.3 m
+    // proud of the wall, facing the street.
     std::array<bool, 8> hasPrism{};
     for (size_t bi = 0; bi < c.blocks.size(); ++bi) {
         const Block& blk = c.blocks[bi];
@@ -354,7 +355,7 @@ CityLayout GenerateCity(const CityParams& p) {
             if (best < 0) continue;
             const Box& bb = c.buildings[static_cast<size_t>(best)].box;
             const Vector3 out[4] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
-            Vector3 pos{bb.center.x, p.sidewalkTop + 5.5f, bb.center.z};
+            Vector3 pos{bb.center.x, p.sidewalkTop + 1.5f, bb.center.z};
             if (s % 2 == 0) pos.z = facade[s] + out[s].z * 0.3f;
             else pos.x = facade[s] + out[s].x * 0.3f;
             bool taken = std::any_of(c.billboardAnchors.begin(), c.billboardAnchors.end(),

@@ -18,6 +18,14 @@ public:
     void RefreshCachedPosition();
     bool HasCrossing() const { return !crossingNodes.empty(); }
 
+    // The next sidewalk node for a citizen heading along currentForward, preferring links ahead (weighted by
+    // the square of how well they line up), then links not behind, then any link other than `exclude`;
+    // a dead end sends the citizen back. Draws from the shared random generator.
+    PedestrianNode* GetNextNode(Vector3 currentForward, const PedestrianNode* exclude);
+    PedestrianNode* GetRandomConnection(Vector3 currentForward) { return GetNextNode(currentForward, nullptr); }
+    // A uniformly drawn crossing link, or null when there is none.
+    PedestrianNode* GetRandomCrossing();
+
     bool wantsFrameCalls() const override { return false; }
 
 private:

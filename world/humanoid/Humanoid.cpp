@@ -53,7 +53,8 @@ AnimatorController* SharedController(bool coach) {
         // "idle1" first: the default state.
         c->AddState("idle1", ProceduralClip(ProceduralMotion::Idle));
         c->AddState("idle2", ProceduralClip(ProceduralMotion::Idle2));
-        c->AddState("walk", ProceduralClip(ProceduralMotion::Walk));
+        // Citizens stroll at 0.8 m/s; the coach's walk is brisker.
+        c->AddState("walk", ProceduralClip(coach ? ProceduralMotion::Walk : ProceduralMotion::Stroll));
         c->AddState("talk1", ProceduralClip(ProceduralMotion::Talk));
         c->AddState("talk2", ProceduralClip(ProceduralMotion::Talk2));
         c->AddState("listen", ProceduralClip(ProceduralMotion::Listen));
@@ -75,6 +76,9 @@ struct SkinBuilder {
     std::vector<Vector3> vertices, normals;
     std::vector<BoneWeight> weights;
     std::vector<std::vector<int>> subMeshes;
+    // With a height line, each vertex's uv is (x, height above the line) of the model as built.
+    bool heightUv = false;
+    float uvLine = 0.0f;
 
     explicit SkinBuilder(int subMeshCount) : subMeshes(static_cast<size_t>(subMeshCount)) {}
     bool empty() const { return vertices.empty(); }
@@ -135,6 +139,12 @@ struct SkinBuilder {
         Mesh* m = Mesh::Create(name);
         m->SetVertices(vertices);
         m->SetNormals(normals);
+        if (heightUv) {
+            std::vector<Vector2> uv;
+            uv.reserve(vertices.size());
+            for (const Vector3& p : vertices) uv.emplace_back(p.x, p.y - uvLine);
+            m->SetUVs(std::move(uv));
+        }
         m->SetBoneWeights(weights);
         m->SetBindposes(bindposes);
         m->SetSubMeshCount(static_cast<int>(subMeshes.size()));
@@ -248,7 +258,7 @@ GameObject* BuildHumanoid(const HumanoidDesc& model) {
     std::vector<Target> targets;
     if (!coach) targets.push_back({"Body", {kSkin, kShirt, kPants, kShoes, kHair}});
     else if (sara)
-        targets = {{"Sara_Body", {kSkin}}, {"Sara_Hair", {kHair}}, {"Sara_Cloth", {kShirt, kPants}},
+        targets = {{"Sara_Body", {kSkin}}, {"Sara_Hair", {kHair}}, {"Sara_Cloth", {kShirt}},
                    {"Sara_Sneakers", {kShoes}}, {"Sara_Socks", {kSocks}}};
     else
         targets = {{"Adam_Body", {kSkin}}, {"Adam_Hair", {kHair}}, {"Adam_Top", {kShirt}},
@@ -260,6 +270,14 @@ GameObject* BuildHumanoid(const HumanoidDesc& model) {
         builders.emplace_back(static_cast<int>(targets[t].slots.size()));
         for (size_t k = 0; k < targets[t].slots.size(); ++k)
             where[static_cast<size_t>(targets[t].slots[k])] = {static_cast<int>(t), static_cast<int>(k)};
+    }
+    if (sara) {
+        // Sara's one-piece: top and bottom in one part, its uv height measured from the waist, so the outfit
+        // shader can lay the top colour above it and the bottom colour below.
+        const auto cloth = where[static_cast<size_t>(kShirt)];
+        where[static_cast<size_t>(kPants)] = cloth;
+        builders[static_cast<size_t>(cloth.first)].heightUv = true;
+        builders[static_cast<size_t>(cloth.first)].uvLine = L.spine;
     }
     auto prism = [&](Slot slot, B b, Vector3 base, float y1, float rx, float rz, float top = 1.0f, int sides = 8) {
         auto [t, sub] = where[static_cast<size_t>(slot)];
@@ -337,7 +355,10 @@ GameObject* BuildHumanoid(const HumanoidDesc& model) {
     }
     // Materials no renderer took (socks on citizens) are not kept.
     for (int k = 0; k < kSlotCount; ++k) {
-        if (where[static_cast<size_t>(k)].first < 0) Object::Destroy(mats[static_cast<size_t>(k)]);
+        bool taken = false;
+        for (const Target& t : targets)
+            for (Slot slot : t.slots) taken = taken || slot == k;
+        if (!taken) Object::Destroy(mats[static_cast<size_t>(k)]);
     }
 
     if (coach) {

@@ -13,7 +13,8 @@
 // "_MainTex" at queue 2000; the hair carries "_Color". Coaches carry one skinned renderer per garment, named by
 // the garment words the outfit recolouring reads (Sara: "Sara_Body", "Sara_Hair", "Sara_Cloth", "Sara_Sneakers",
 // "Sara_Socks"; Adam: "Adam_Body", "Adam_Hair", "Adam_Top", "Adam_Shorts", "Adam_Sneakers") and their own
-// glasses under "Eyewear" on the head.
+// glasses under "Eyewear" on the head. "Sara_Cloth" is one piece with one material, top and bottom together;
+// its uv is (x, height above the waist) of the model as built, for the outfit shader.
 //
 // Colliders and other behaviour are left to the caller.
 #include <string>
