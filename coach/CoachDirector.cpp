@@ -48,6 +48,7 @@ void CoachDirector::Awake() {
     voiceTimestamps_.reserve(8);
     lastVariant_.reserve(32);
     shownKeys_.reserve(64);
+    (void)CoachPhrases::Bank(); // built here, not in the frame of the first line
 }
 
 void CoachDirector::Start() {

@@ -36,6 +36,7 @@ EngineStatic<CoachVoiceFx::ClipList> s_male;
 EngineStatic<CoachVoiceFx::ClipList> s_common;
 EngineStatic<bool> s_commonLoaded(false);
 EngineStatic<bool> s_init(false);
+EngineStatic<bool> s_volumeMade(false);
 EngineStatic<std::string> s_loadedLang;
 
 // Uniform in [0, 1) from the top 24 bits, so a float never rounds up to 1.
@@ -136,6 +137,13 @@ bool ReadyToPlay(AudioSource* src) {
 // ---------------------------------------------------------------- set-up
 
 void CoachVoiceFx::Init() {
+    Preload();
+    if (s_volumeMade) return;
+    s_volumeMade = true;
+    (void)QuestAudioManager::SfxVolume(); // makes the volume model if nothing has yet
+}
+
+void CoachVoiceFx::Preload() {
     if (s_init) return;
     s_init = true;
     InitSynthesizedWhistles();
@@ -143,7 +151,6 @@ void CoachVoiceFx::Init() {
     s_chime = Chime("CoachChime", false);
     s_chimeDouble = Chime("CoachChimeDouble", true);
     EnsureLanguage();
-    (void)QuestAudioManager::SfxVolume(); // makes the volume model if nothing has yet
 }
 
 void CoachVoiceFx::InitSynthesizedWhistles() {

@@ -20,6 +20,8 @@ public:
 
     // Once per application: the synthesised clips, the voice lists, and the volume model.
     static void Init();
+    // The clips alone, without touching the volume model: for the scene build, so no frame decodes them.
+    static void Preload();
     // Loads the voice lists of the current language when it changed (or while no female clip exists).
     static void EnsureLanguage();
     static void EnsureLanguage(std::string_view code);

@@ -96,6 +96,8 @@ void VirtualCoachPacer::Start() {
     PrepareTexts();
     FindPlayerReferences();
     SetupCoachAudio();
+    // Synthesise the whistles and decode this language's voices now, not in the frame of the first line.
+    CoachVoiceFx::Preload();
     SelectNewSceneOutfitsAndShoes();
     SpawnActiveCoachModel();
     // One director per scene: the workout manager may have added one to its own object already.
