@@ -9,6 +9,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Random.h"
+#include "support/Boxes.h"
 #include "support/EngineFixture.h"
 #include "world/city/CityScene.h"
 #include "world/city/PedestrianNode.h"
@@ -36,13 +37,7 @@ protected:
 
     static BoxCollider* Box(const char* name, Vector3 centre, Vector3 size, int layer = city_layers::Default,
                             bool trigger = false) {
-        GameObject* go = GameObject::Create(name);
-        go->SetLayer(layer);
-        go->transform()->SetPosition(centre);
-        auto* box = go->AddComponent<BoxCollider>();
-        box->SetSize(size);
-        box->SetIsTrigger(trigger);
-        return box;
+        return PlaceBox(name, centre, size, layer, trigger);
     }
     static BoxCollider* Building(Vector3 centre, Vector3 size) {
         return Box("Bldg_Test", centre, size, city_layers::Buildings);

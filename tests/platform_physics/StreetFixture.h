@@ -8,6 +8,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
+#include "support/Boxes.h"
 #include "support/EngineFixture.h"
 
 namespace jv::test {
@@ -30,14 +31,9 @@ protected:
         pickup = Box("Pickup", {0, 1, 5}, {1, 2, 1}, 0, true);
     }
 
-    static BoxCollider* Box(const char* name, Vector3 centre, Vector3 size, int layer = 0, bool trigger = false) {
-        GameObject* go = GameObject::Create(name);
-        go->SetLayer(layer);
-        go->transform()->SetPosition(centre);
-        auto* box = go->AddComponent<BoxCollider>();
-        box->SetSize(size);
-        box->SetIsTrigger(trigger);
-        return box;
+    static BoxCollider* Box(const char* name, Vector3 centre, Vector3 size, int layer = 0,
+                            bool trigger = false) {
+        return PlaceBox(name, centre, size, layer, trigger);
     }
 
     // The runner's capsule with its feet at `feet`.
