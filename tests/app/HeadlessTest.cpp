@@ -622,7 +622,9 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_GE(still["crossings_done"].get<int>(), 2);
     EXPECT_GE(still["crossing_waits"].get<int>(), 1);
     EXPECT_EQ(still["crossings_on_red"].get<int>(), 0);
-    EXPECT_EQ(still["active"].get<int>(), 25);
+    // Full but for one leaving at that frame: the citizens' tick stagger follows object ids, so any new
+    // object in the scene moves which one.
+    EXPECT_GE(still["active"].get<int>(), 24);
     EXPECT_GE(still["closest_runner_m"].get<double>(), 0.6);
     EXPECT_EQ(still["inside_building"].get<int>(), 0);
     EXPECT_LE(still["ground_error_max_m"].get<double>(), 0.1);
