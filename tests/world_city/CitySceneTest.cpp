@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/audio/AudioListener.h"
+#include "platform/math/Mathf.h"
 #include "platform/path/SplinePath.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
@@ -208,6 +210,7 @@ protected:
         CitySceneTest::SetUp();
         manager = GameObject::Find("CarContainer")->GetComponent<TrafficManager>();
         manager->activeTarget = 0;
+        manager->SetEnabled(false); // a test's own car is not taken back when it drives far off
         for (auto& c : manager->cars()) c->gameObject()->SetActive(false);
         car = manager->cars().front().get();
     }
@@ -322,6 +325,16 @@ TEST_F(TrafficTest, CarStandsWhileToldToAndDrivesOnOnceTheWayIsClear) {
     }
 }
 
+// Seen from the eye: inside the 80 degree cone and at least one sight line (body, roof) clear of buildings.
+bool Seen(Vector3 eye, Vector3 fwd, Vector3 car) {
+    Vector3 d = car - eye;
+    d.y = 0;
+    fwd.y = 0;
+    if (Vector3::Dot(d.normalized(), fwd.normalized()) <= std::cos(80.0f * Mathf::Deg2Rad)) return false;
+    const int buildings = 1 << LayerMask::NameToLayer("Buildings");
+    return !Physics::Linecast(eye, car, buildings) || !Physics::Linecast(eye, car + Vector3(0, 0.7f, 0), buildings);
+}
+
 TEST_F(TrafficTest, PoolKeepsCarsAroundTheRunnerOutOfView) {
     manager->activeTarget = 8;
     manager->Pass();
@@ -335,10 +348,45 @@ TEST_F(TrafficTest, PoolKeepsCarsAroundTheRunnerOutOfView) {
         d.y = 0;
         EXPECT_GE(d.magnitude(), manager->spawnMin - 0.01f);
         EXPECT_LE(d.magnitude(), manager->spawnMax + 0.01f);
-        EXPECT_LE(Vector3::Dot(d.normalized(), fwd), 0.5f);
+        EXPECT_FALSE(Seen(pos, fwd, car->transform()->position()));
     }
     EXPECT_GT(active, 0);
     EXPECT_LE(active, 8);
+}
+
+// The runner turns round every few seconds for a minute: cars keep coming near, and none is ever put on
+// the road or taken off it where the runner could see it.
+TEST_F(TrafficTest, NoCarAppearsOrVanishesInView) {
+    manager->activeTarget = 18;
+    manager->SetEnabled(true);
+    GameObject* rig = GameObject::FindWithTag("Player");
+    Transform* eye = GameObject::Find("CenterEyeAnchor")->transform();
+    std::vector<char> was(manager->cars().size(), 0);
+    int appeared = 0, seenAppearing = 0, taken = 0, seenTaken = 0;
+    long nearSum = 0, samples = 0;
+    for (int frame = 0; frame < 72 * 60; ++frame) {
+        if (frame % (72 * 4) == 0) rig->transform()->Rotate(Vector3(0, 100.0f, 0), Space::World);
+        Frames(1);
+        const Vector3 pos = eye->position(), fwd = eye->forward();
+        for (size_t k = 0; k < manager->cars().size(); ++k) {
+            TrafficCar* c = manager->cars()[k].get();
+            const bool on = c->gameObject()->activeSelf();
+            const Vector3 at = c->transform()->position();
+            Vector3 d = at - pos;
+            d.y = 0;
+            // Cars that leave at the city's edge go by themselves; the pool's own take-backs are far off.
+            if (on && !was[k]) appeared++, seenAppearing += Seen(pos, fwd, at) ? 1 : 0;
+            if (!on && was[k] && d.magnitude() > manager->despawnDistance) taken++, seenTaken += Seen(pos, fwd, at) ? 1 : 0;
+            if (on && d.magnitude() < 70.0f) ++nearSum;
+            was[k] = on ? 1 : 0;
+        }
+        ++samples;
+    }
+    EXPECT_GT(appeared, 10);
+    EXPECT_EQ(seenAppearing, 0);
+    EXPECT_EQ(seenTaken, 0);
+    (void)taken;
+    EXPECT_GE(static_cast<double>(nearSum) / static_cast<double>(samples), 4.0);
 }
 
 } // namespace
