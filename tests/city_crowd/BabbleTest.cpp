@@ -103,25 +103,25 @@ TEST_F(BabbleTest, PickClipRefusesTheLastClipTwiceThenTakesIt) {
     babble->lastClip = 0;
     for (int i = 0; i < 20; ++i) EXPECT_EQ(babble->PickClip(), 0);
 
-    // Weights 6 and 1 with clip 0 the last: clip 0 only when three draws in a row land on it, (6/7)^3 = 0.63.
-    babble->clips = {Chat("x_small"), Chat("y_strong")};
-    babble->clipWeights = {6, 1};
+    // Weights 1 and 6 with clip 1 the last: clip 1 only when three draws in a row land on it, (6/7)^3 = 0.63.
+    babble->clips = {Chat("y_strong"), Chat("x_small")};
+    babble->clipWeights = {1, 6};
     babble->weightTotal = 7;
     Random::InitState(99);
-    int zeros = 0;
+    int heavy = 0;
     for (int i = 0; i < 4000; ++i) {
-        babble->lastClip = 0;
-        zeros += babble->PickClip() == 0 ? 1 : 0;
+        babble->lastClip = 1;
+        heavy += babble->PickClip() == 1 ? 1 : 0;
     }
-    EXPECT_NEAR(zeros / 4000.0, 0.63, 0.03);
+    EXPECT_NEAR(heavy / 4000.0, 0.63, 0.03);
     // Without a last clip the weights alone decide: 6/7.
-    zeros = 0;
+    heavy = 0;
     for (int i = 0; i < 4000; ++i) {
         babble->lastClip = -1;
-        zeros += babble->PickClip() == 0 ? 1 : 0;
+        heavy += babble->PickClip() == 1 ? 1 : 0;
     }
-    EXPECT_NEAR(zeros / 4000.0, 6.0 / 7.0, 0.03);
-    // All weights zero: no walk reaches zero but the first... r = 0 stops at once; an all-empty list gives 0.
+    EXPECT_NEAR(heavy / 4000.0, 6.0 / 7.0, 0.03);
+    // Only empty entries: index 0.
     babble->clips = {nullptr, nullptr};
     babble->clipWeights = {0, 0};
     babble->weightTotal = 0;

@@ -102,6 +102,13 @@ TEST_F(HornTest, OnlyACarBetween10And70MetresNotAlreadyHonkingMayHonk) {
     for (const auto& h : horns->horns) EXPECT_EQ(h.secondTapAt, 0.0f);
 
     GameObject* a = Car({30, 0, 0});
+    // The last count found no car: the timer runs out without a honk, though one has come by since.
+    horns->rateMult = 0.0f;
+    horns->timer = 0.0f;
+    Frames(1);
+    EXPECT_EQ(horns->stats.horns, 0);
+    EXPECT_GT(horns->timer, 100.0f); // drawn at the rate factor 0.05
+
     GameObject* b = Car({0, 0, -50});
     ASSERT_TRUE(horns->TryHonk(false));
     ASSERT_TRUE(horns->TryHonk(false));
