@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
@@ -262,6 +263,7 @@ int RunHeadless(const Options& o) {
     stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
+    out["street_audio"] = StreetAudioJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
