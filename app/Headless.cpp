@@ -158,7 +158,12 @@ void GhostReport(nlohmann::json& out) {
                     {"month_best_kmh", g ? g->monthBestKmh() : 0.0f},
                     {"recorded_samples", g ? g->rec().size() : 0},
                     {"saved_this_run", g && g->savedThisRun()},
-                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()}};
+                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()},
+                    {"gap_m", g ? g->gapM() : 0.0f},
+                    {"side", g ? g->side() : 0},
+                    {"result", g ? g->SessionResult() : 2},
+                    {"outcome_at_s", g && g->outcomeAt() >= 0.0f ? nlohmann::json(g->outcomeAt()) : nlohmann::json()},
+                    {"figure_shown", g && g->figureShown()}};
     out["reset_epoch"] = Prefs::GetInt(GhostRunner::kEpochKey, 0);
 }
 
