@@ -351,7 +351,8 @@ void GhostRunner::HideFigure() {
 }
 
 void GhostRunner::Say(std::string_view text, bool important) {
-    if (CoachDirector* d = Director()) d->SayText(text, important, false);
+    if (voice) voice->SayText(text, important, false);
+    else if (CoachDirector* d = Director()) d->SayText(text, important, false);
 }
 
 float GhostRunner::Sample(float time) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coach/ProgressLinks.h"
+#include "progress/RunProgress.h"
 #include "platform/anim/PlayableGraph.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector3.h"
@@ -117,6 +118,8 @@ public:
     static float ClipSpeed(float kmh);
     // The runner's display speed (km/h); null reads the running figures. Tests script it.
     std::function<float()> speedKmh;
+    // Whoever speaks the ghost's lines: the coach director on this object unless set (tests).
+    RunProgress::Voice* voice = nullptr;
 
     int side() const { return side_; }
     float gapM() const { return gapM_; }
