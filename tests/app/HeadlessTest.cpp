@@ -729,6 +729,26 @@ TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
     EXPECT_GT(g["saved_total_km"].get<double>(), 1.0);
     EXPECT_EQ(g["saved_avg_kmh"], g["month_best_kmh"]);
 
+    // A slower run meets that ghost beside it: the ghost leads and finishes first.
+    r = RunJorvane("--headless --cadence 150 --minutes 15 --seconds 920 --date 2025-03-05" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_GT(j["ghost"]["gap_m"].get<double>(), 15.0) << j["ghost"];
+    EXPECT_EQ(j["ghost"]["side"].get<int>(), 1);
+    EXPECT_EQ(j["ghost"]["result"].get<int>(), -1);
+    EXPECT_EQ(j["coach_session"]["ghost"].get<int>(), -1);
+    EXPECT_GT(j["ghost"]["outcome_at_s"].get<double>(), 500.0);
+    EXPECT_FALSE(j["ghost"]["figure_shown"].get<bool>()) << "gone once it has won";
+    EXPECT_FALSE(j["ghost"]["saved_this_run"].get<bool>());
+    // Not raced: no figure, no outcome, the run recorded all the same.
+    r = RunJorvane("--headless --cadence 150 --minutes 15 --seconds 120 --date 2025-03-05 --ghost off" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_FALSE(j["ghost"]["figure_shown"].get<bool>());
+    EXPECT_EQ(j["ghost"]["result"].get<int>(), 2);
+    EXPECT_TRUE(j["ghost"]["outcome_at_s"].is_null());
+    EXPECT_GT(j["ghost"]["recorded_samples"].get<int>(), 60);
+
     // A month later it is last month's ghost.
     r = RunJorvane("--headless --seconds 2 --date 2025-04-02 --ghost off" + dir, true);
     j = nlohmann::json::parse(LastLine(r.out), nullptr, false);

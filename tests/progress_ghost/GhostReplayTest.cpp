@@ -281,6 +281,8 @@ TEST_F(ReplayTest, SidesAndPasses) {
         {{{0, 5}, {30, 3}, {40, -3}}, false, {}, {}},
         // The first decision is silent; +5 to -5 changes side: spoken without a figure.
         {{{0, 5}, {30, -5}}, false, {"You passed your ghost!"}, {}},
+        // Silent even when it comes late, and it starts no cooldown.
+        {{{0, 0}, {20, 5}, {40, -5}}, false, {"You passed your ghost!"}, {}},
         // Before 15 s a pass is not announced (10 s), and after one (20 s) the next waits 60 s: 50 s is
         // silent, 85 s is said.
         {{{0, 5}, {10, -5}, {20, 5}, {50, -5}, {85, 5}},
