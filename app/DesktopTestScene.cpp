@@ -76,6 +76,8 @@ void BuildDesktopTestScene() {
     GameObject* coach = Performer(CoachModel(true), {-1.8f, 0.0f, 3.5f}, eye, "run");
     // The coach wears one accessory in each slot, to check their fit on the head and arm.
     using CFA = CoachFitnessAccessories;
+    // As the game's coach does, it leaves the model's own glasses off for the fitted ones.
+    if (Transform* own = coach->transform()->FindDeep("Eyewear")) own->gameObject()->SetActive(false);
     std::vector<Ref<Material>> accessoryMaterials; // the engine keeps them for the scene
     CFA::ApplyAccessoriesToCoach(coach, true,
                                  {CFA::HeadgearType::RunningCap, CFA::EyewearType::SportShield,
