@@ -283,6 +283,9 @@ int RunHeadless(const Options& o) {
         out["coach_anim"] = {w[0], w[1], w[2], w[3]};
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
+        const bool sara = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_accessories"] = coach->accessories(sara).GetSummaryLabel(sara);
+        out["coach_accessory_parts"] = CoachFitnessAccessories::CountAccessoryParts(coach->spawnedCoach());
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;

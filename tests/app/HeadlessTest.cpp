@@ -315,6 +315,14 @@ TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
         for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(j["coach_anim"][i].get<double>(), c.anim[i], 0.01) << i;
         EXPECT_GE(j["coach_glances"].get<int>(), 1); // the greeting of a started run
         looks.insert(j["coach_look"].get<std::string>());
+        // The accessory set is named in the look, and worn on the model exactly when there is one.
+        const std::string set = j["coach_accessories"].get<std::string>();
+        const int parts = j["coach_accessory_parts"].get<int>();
+        if (set == "No accessories") EXPECT_EQ(parts, 0);
+        else {
+            EXPECT_GE(parts, 2);
+            EXPECT_NE(j["coach_look"].get<std::string>().find(" + " + set), std::string::npos);
+        }
     }
     EXPECT_EQ(looks.size(), 2u);
 }
