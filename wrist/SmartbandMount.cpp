@@ -50,7 +50,7 @@ bool ParseNumber(std::string_view s, float& out) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+')) return false;
     float v = 0.0f;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
     out = v;
     return true;
 }

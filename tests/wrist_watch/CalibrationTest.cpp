@@ -35,7 +35,7 @@ protected:
 TEST_F(CalibrationTest, AHeldStickClickTogglesOncePerHold) {
     HoldL3(1.4f);
     EXPECT_FALSE(mount->IsCalibrating());
-    HoldL3(3.0f);
+    HoldL3(3.2f); // past a second 1.5 s: still one toggle
     EXPECT_TRUE(mount->IsCalibrating());
     EXPECT_EQ(stats->_statusBannerText, Loc::T("CALIBRAZIONE"));
     EXPECT_EQ(Stored(), "<none>");
