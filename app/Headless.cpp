@@ -14,6 +14,7 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "app/WatchScript.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
 #include "city/SkyCity.h"
@@ -41,6 +42,7 @@
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
+#include "wrist/WatchReport.h"
 
 namespace jv::app {
 namespace {
@@ -197,6 +199,7 @@ int RunHeadless(const Options& o) {
         runner->routeSeed = o.seed.value_or(1u);
     }
     RunMeter meter;
+    ScriptWatchInputs(o, 72.0f);
 
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
@@ -288,6 +291,9 @@ int RunHeadless(const Options& o) {
         out["coach_anim"] = {w[0], w[1], w[2], w[3]};
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
+        const bool sara = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_accessories"] = coach->accessories(sara).GetSummaryLabel(sara);
+        out["coach_accessory_parts"] = CoachFitnessAccessories::CountAccessoryParts(coach->spawnedCoach());
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -346,6 +352,7 @@ int RunHeadless(const Options& o) {
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
+    watch::ReportWatch(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;

@@ -315,6 +315,14 @@ TEST(Headless, TheCoachAnimatesGlancesAndWearsTheSeedsLook) {
         for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(j["coach_anim"][i].get<double>(), c.anim[i], 0.01) << i;
         EXPECT_GE(j["coach_glances"].get<int>(), 1); // the greeting of a started run
         looks.insert(j["coach_look"].get<std::string>());
+        // The accessory set is named in the look, and worn on the model exactly when there is one.
+        const std::string set = j["coach_accessories"].get<std::string>();
+        const int parts = j["coach_accessory_parts"].get<int>();
+        if (set == "No accessories") EXPECT_EQ(parts, 0);
+        else {
+            EXPECT_GE(parts, 2);
+            EXPECT_NE(j["coach_look"].get<std::string>().find(" + " + set), std::string::npos);
+        }
     }
     EXPECT_EQ(looks.size(), 2u);
 }
@@ -684,6 +692,51 @@ TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
     EXPECT_EQ(c["tinted"].get<int>(), pool);
     EXPECT_GE(c["footsteps"].get<int>(), 1);
     for (const char* b : {"thin", "normal", "heavy"}) EXPECT_GT(c["builds"][b].get<int>(), 0) << b;
+}
+
+// The watch on the runner's left wrist: its figures after a 10-minute run, on the wrist with the controllers
+// put down, and a calibration that reaches the stored preferences.
+TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 10 --seconds 620 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["watch_present"].get<bool>());
+    EXPECT_TRUE(j["watch_shown"].get<bool>());
+    EXPECT_FALSE(j["watch_band_visible"].get<bool>());
+    EXPECT_EQ(j["watch_mount"], "controller");
+    // 11.4 km/h with resting 66 and maximum 187: the heart rate has settled near 165.
+    EXPECT_NEAR(j["watch_hr"].get<double>(), 165.0, 2.0);
+    EXPECT_GT(j["watch_kcal"].get<double>(), 150.0);
+    const auto& lines = j["watch_lines"];
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "SARA \xE2\x80\xA2 \xE2\x99\xAB EDM");
+    EXPECT_NE(lines[1].get<std::string>().find(" km/h"), std::string::npos);
+    EXPECT_EQ(lines[3].get<std::string>().substr(0, 5), "10:20");
+    EXPECT_NE(lines[3].get<std::string>().find(" kcal"), std::string::npos);
+    EXPECT_NE(lines[4].get<std::string>().find(" SPM)"), std::string::npos);
+    EXPECT_EQ(j["watch_pose"], "-0.01;-0.0363;-0.0879;324.27;352.87;308.38;0.025;0.004;0.003;0;0;0");
+    // The coach's summary reads the watch.
+    EXPECT_GE(j["coach_session"]["avg_bpm"].get<int>(), 150);
+    EXPECT_GT(j["coach_session"]["kcal"].get<int>(), 150);
+
+    test::TempDir data2;
+    r = RunJorvane("--headless --controllers-down --seconds 2 --data-dir " + data2.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["watch_mount"], "hand");
+    EXPECT_EQ(j["watch_parent"], "Hand_WristRoot");
+
+    test::TempDir data3;
+    r = RunJorvane("--headless --calibrate --seconds 9 --data-dir " + data3.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    const std::string pose = j["watch_pose"];
+    EXPECT_EQ(pose, "-0.01;-0.0063;-0.0879;324.27;352.87;308.38;0.025;0.004;0.003;0;0;0");
+    std::ifstream prefs(data3.path() / "prefs.json");
+    const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find(pose), std::string::npos) << stored;
 }
 
 } // namespace
