@@ -14,6 +14,7 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "app/WatchScript.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
 #include "city/SkyCity.h"
@@ -40,6 +41,7 @@
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
+#include "wrist/WatchReport.h"
 
 namespace jv::app {
 namespace {
@@ -174,6 +176,7 @@ int RunHeadless(const Options& o) {
         runner->routeSeed = o.seed.value_or(1u);
     }
     RunMeter meter;
+    ScriptWatchInputs(o, 72.0f);
 
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
@@ -325,6 +328,7 @@ int RunHeadless(const Options& o) {
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
+    watch::ReportWatch(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
