@@ -31,6 +31,7 @@ struct Options {
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
     bool controllersDown = false;      // headless: hands tracked, controllers tracked but put down
     bool calibrate = false;            // headless: calibrate the watch with the controllers
+    std::optional<bool> ghost;         // race the monthly ghost (as the start screen's ghost row sets it)
     std::vector<std::string> errors;
 };
 

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/store/AtomicFile.h"
 #include "support/EngineFixture.h"
 #include "support/TestHttpServer.h"
 
@@ -332,6 +333,8 @@ TEST(Headless, RejectsBadOptions) {
     EXPECT_EQ(RunJorvane("--headless --date 5.3.2025").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --seconds abc").exitCode, 2);
     EXPECT_EQ(RunJorvane("--frobnicate").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --ghost maybe").exitCode, 2);
+    EXPECT_EQ(RunJorvane("--headless --ghost").exitCode, 2);
     EXPECT_EQ(RunJorvane("--headless --news-config /nonexistent/feeds.json").exitCode, 2);
 }
 
@@ -736,6 +739,73 @@ TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
     std::ifstream prefs(data3.path() / "prefs.json");
     const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(stored.find(pose), std::string::npos) << stored;
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
+    test::TempDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    const std::string run = "--headless --cadence 170 --minutes 10 --seconds 620 --date 2025-03-05";
+    // A fresh folder: the one-time reset, then a run that the next start's check drops (one saved run).
+    RunResult r = RunJorvane(run + dir, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[Jorvane] Reset completo eseguito"), std::string::npos);
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["reset_epoch"].get<int>(), 2);
+    EXPECT_FALSE(j["ghost"]["has_ghost"].get<bool>());
+    EXPECT_GE(j["ghost"]["recorded_samples"].get<int>(), 590);
+    const auto spot = [](const std::string& out) {
+        const size_t at = out.find("[CitySpawnDirector] Player posizionato");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    const std::string firstSpot = spot(r.out);
+
+    r = RunJorvane(run + dir, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Reset completo"), std::string::npos) << "once per installation";
+    EXPECT_NE(spot(r.out), firstSpot) << "the start spots of this launch survive the reset";
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    const nlohmann::json& g = j["ghost"];
+    EXPECT_TRUE(g["saved_this_run"].get<bool>()) << g;
+    EXPECT_TRUE(g["has_ghost"].get<bool>()) << g;
+    EXPECT_FALSE(g["from_last_month"].get<bool>());
+    EXPECT_EQ(g["file"], "ghost_202503.bin");
+    const auto size = std::filesystem::file_size(data.path() / "ghost_202503.bin");
+    EXPECT_EQ(size % 4, 0u);
+    EXPECT_GE(size, 4u * 590u) << "4 bytes a second";
+    EXPECT_LE(size, 4u * 621u);
+    EXPECT_GT(g["saved_total_km"].get<double>(), 1.0);
+    EXPECT_EQ(g["saved_avg_kmh"], g["month_best_kmh"]);
+
+    // A month later it is last month's ghost.
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-02 --ghost off" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["ghost"]["from_last_month"].get<bool>()) << j["ghost"];
+    EXPECT_TRUE(j["ghost"]["has_ghost"].get<bool>());
+    EXPECT_FALSE(j["ghost"]["show"].get<bool>());
+    EXPECT_EQ(j["ghost"]["month_best_kmh"].get<double>(), 0.0);
+    EXPECT_EQ(j["ghost"]["file"], "");
+    EXPECT_NE(r.out.find("[Fantasma] Nuovo mese: corre con te il fantasma del mese scorso"), std::string::npos);
+
+    // Bytes that are no run are refused and leave no ghost.
+    std::string noise;
+    for (int i = 0; i < 64; ++i) noise.push_back(static_cast<char>((i * 97 + 13) & 0xFF));
+    ASSERT_TRUE(WriteFileAtomic(data.path() / "ghost_202503.bin", noise));
+    r = RunJorvane("--headless --seconds 2 --date 2025-04-02" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_NE(r.out.find("[Fantasma] File del fantasma non valido, ignorato: ghost_202503.bin"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(j["ghost"]["has_ghost"].get<bool>());
+    EXPECT_EQ(j["ghost"]["saved_total_km"].get<double>(), 0.0);
 }
 
 } // namespace

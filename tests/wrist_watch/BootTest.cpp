@@ -86,7 +86,9 @@ TEST_F(WatchTest, TheBandIsFoundByItsControllerOrItsNameAndAWatchIsNeverDoubled)
         std::vector<SmartbandStatsSync*> all;
         FindObjectsOfType(all, true);
         EXPECT_EQ(all.size(), r.band ? 1u : 0u) << r.what;
-        if (r.band && !all.empty()) EXPECT_EQ(all[0]->gameObject()->name(), r.band) << r.what;
+        if (r.band && !all.empty()) {
+            EXPECT_EQ(all[0]->gameObject()->name(), r.band) << r.what;
+        }
         // Booting again adds nothing.
         SmartbandBoot::Boot();
         all.clear();
