@@ -620,7 +620,9 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_GE(c["give_way"].get<int>(), 1);
     EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
     EXPECT_GE(c["node_arrivals"].get<int>(), 50);
-    // Whether a running pass meets a red light follows object ids; the standing run below checks the waits.
+    // Whether the runner passes a citizen waiting at a red light hangs on the citizens' frame stagger, which
+    // comes from their instance ids and so moves with every object the scene gains; the standing run below
+    // checks the waits.
     EXPECT_EQ(c["crossings_on_red"].get<int>(), 0);
     EXPECT_GE(c["closest_runner_m"].get<double>(), 0.6);
     EXPECT_EQ(c["inside_building"].get<int>(), 0);
