@@ -12,6 +12,7 @@
 #include "app/CrowdReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
+#include "app/MenuDriver.h"
 #include "app/RunMeter.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
@@ -28,12 +29,16 @@
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
+#include "core/UserProfile.h"
+#include "menus/RunScreens.h"
 #include "drivers/audio/OpenALAudio.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
+#include "platform/text/RichText.h"
+#include "platform/ui/Text.h"
 #include "platform/time/Clock.h"
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
@@ -131,6 +136,53 @@ nlohmann::json MedalReport() {
             {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
 }
 
+const char* StateName(RunScreens::State s) {
+    switch (s) {
+    case RunScreens::State::Profile: return "Profile";
+    case RunScreens::State::Running: return "Running";
+    case RunScreens::State::End: return "End";
+    default: return "Start";
+    }
+}
+
+std::string Plain(const Text* t) { return t && t->gameObject()->activeInHierarchy() ? StripRichText(t->text()) : std::string(); }
+
+// The run menu, the runner profile and the end screen as they stand at the end.
+void MenuReport(nlohmann::json& out, const GaitLocomotion* gait) {
+    out["locomotion_enabled"] = gait && gait->enabled();
+    if (RunScreens* rs = RunScreens::Instance()) {
+        static constexpr const char* kModes[] = {"programme", "free", "pacer", "hiit"};
+        static constexpr const char* kMusic[] = {"game", "folder", "mix"};
+        out["menu"] = {{"state", StateName(rs->state())},
+                       {"visible", RunScreens::Visible.get()},
+                       {"waiting", RunScreens::Waiting.get()},
+                       {"row", rs->row()},
+                       {"choices",
+                        {{"minutes", rs->ChosenMinutes()},
+                         {"coach", rs->coachIdx() == 1 ? "adam" : "sara"},
+                         {"mode", kModes[rs->modeIdx()]},
+                         {"ghost", rs->ghostIdx() == 1 ? "off" : "on"},
+                         {"music", kMusic[rs->musicSrcIdx()]}}},
+                       {"title", Plain(rs->title())},
+                       {"sub", Plain(rs->sub())},
+                       {"body", Plain(rs->body())},
+                       {"start_button", Plain(rs->startButton())}};
+        if (rs->state() == RunScreens::State::End)
+            out["end_screen"] = {{"title", Plain(rs->title())},       {"sub", Plain(rs->sub())},
+                                 {"body", Plain(rs->body())},         {"restart", Plain(rs->startButton())},
+                                 {"quit", Plain(rs->endExitButton())}};
+    }
+    const UserProfile& p = UserProfile::Current();
+    out["profile"] = {{"name", p.runnerName},
+                      {"height_cm", p.heightCm},
+                      {"weight_kg", p.weightKg},
+                      {"age", p.age},
+                      {"fitness", static_cast<int>(p.fitness)},
+                      {"bmr", p.BasalMetabolicRate()},
+                      {"max_hr", p.MaxHeartRate()},
+                      {"rest_hr", p.RestingHeartRate()}};
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -162,9 +214,7 @@ int RunHeadless(const Options& o) {
     }
     RunMeter meter;
 
-    // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
-    if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
     CoachOffsetMeter coachOffset;
 
     Ref<PerfMonitor> perf;
@@ -176,7 +226,14 @@ int RunHeadless(const Options& o) {
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
-    RunMenuStandIn menu;
+    // The start screen is worked as a runner would; a restart reloads the scene and it is worked again.
+    MenuDriver menu(o, false);
+    int sceneLoads = 0;
+    bool reloaded = false;
+    Subscription onLoad = SceneManager::sceneLoaded().Subscribe([&](const std::string&) {
+        ++sceneLoads;
+        reloaded = true;
+    });
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
@@ -193,12 +250,25 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        if (reloaded) {
+            // The new scene's rig and coach, with the simulated runner on the rig again.
+            reloaded = false;
+            rig = GameObject::FindWithTag("Player");
+            gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
+            runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+            if (runner) {
+                runner->cadence = o.cadence;
+                runner->routeSeed = o.seed.value_or(1u);
+            }
+            coach = VirtualCoachPacer::Instance();
+            menu.SceneReloaded();
+        }
         crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        menu.Step(o, gait.get());
+        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -311,6 +381,8 @@ int RunHeadless(const Options& o) {
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
+    MenuReport(out, gait.get());
+    out["scene_loads"] = sceneLoads;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

@@ -92,8 +92,11 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["active"].get<bool>());
     EXPECT_GT(j["steps"].get<int>(), 40);
     EXPECT_NEAR(j["cadence_spm"].get<double>(), 170.0, 12.0);
-    EXPECT_TRUE(j["moving"].get<bool>());
-    EXPECT_GT(j["speed_kmh"].get<double>(), 8.0);
+    // The won workout ends on the end screen, and the runner stands there.
+    EXPECT_FALSE(j["moving"].get<bool>());
+    EXPECT_FALSE(j["locomotion_enabled"].get<bool>());
+    EXPECT_EQ(j["menu"]["state"], "End");
+    EXPECT_EQ(j["end_screen"]["title"], "RUN COMPLETE");
     EXPECT_GT(j["distance_km"].get<double>(), 0.02);
     EXPECT_GT(j["world_distance_m"].get<double>(), 20.0);
     // The free run has no end of its own.
@@ -484,7 +487,7 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         const auto started = [&] {
             std::ifstream in(data.path() / "log.txt");
             const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            return log.find("workout of 30 min started") != std::string::npos;
+            return log.find("INIZIO CORSA") != std::string::npos;
         };
         for (int i = 0; i < 600 && !started(); ++i) ::usleep(50000);
         ::kill(pid, sig);
@@ -584,9 +587,10 @@ std::vector<nlohmann::json> CrowdsOf(const std::vector<std::string>& argsList) {
 }
 
 TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
-    const auto runs = CrowdsOf({"--headless --cadence 160 --seconds 120 --seed 7",
-                                "--headless --cadence 160 --seconds 120 --seed 7",
-                                "--headless --cadence 0 --seconds 240 --seed 7"});
+    // Seed 8: with the menu closed the coach runs beside the runner, and the seed 7 route meets no red light.
+    const auto runs = CrowdsOf({"--headless --cadence 160 --seconds 120 --seed 8",
+                                "--headless --cadence 160 --seconds 120 --seed 8",
+                                "--headless --cadence 0 --seconds 240 --seed 8"});
     const auto& c = runs[0];
     ASSERT_FALSE(c.is_null());
     EXPECT_EQ(c, runs[1]); // the same run twice
