@@ -1,6 +1,7 @@
 // The desktop host: a window on the current scene seen from the main camera, keyboard and mouse, frame
-// times from the system clock. Escape (on release, through the scene's ExitScript) or closing the window
-// quits; the performance monitor's panel shows the frame rate; T is the right controller's trigger.
+// times from the system clock. Closing the window, or Escape (on release, through ExitScript) in a scene without
+// the run menu, quits (in the city the end screen's quit button does); the performance monitor's panel shows the
+// frame rate; T is the right controller's trigger.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

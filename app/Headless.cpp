@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/MenuDriver.h"
@@ -183,6 +184,17 @@ void MenuReport(nlohmann::json& out, const GaitLocomotion* gait) {
                       {"rest_hr", p.RestingHeartRate()}};
 }
 
+// The season's rewards and the side deck's progress page as plain text.
+void RewardReport(nlohmann::json& out) {
+    const RunProgress::Data& d = RunProgress::D();
+    out["rewards"] = {{"season", d.season}, {"unlocked", d.rewardsUnlocked}, {"total", RunProgress::TotalRewards()},
+                      {"outfits_unlocked", RunProgress::OutfitsUnlocked()},
+                      {"shoes_unlocked", RunProgress::ShoesUnlocked()}};
+    const CoachDirector* director = CoachDirector::Instance();
+    out["deck_text"] =
+        StripRichText(RunProgress::DeckText(director ? &director->Stats() : nullptr, Culture::Get("en-US")));
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -301,6 +313,7 @@ int RunHeadless(const Options& o) {
     stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
+    out["street_audio"] = StreetAudioJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -381,6 +394,7 @@ int RunHeadless(const Options& o) {
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
+    RewardReport(out);
     MenuReport(out, gait.get());
     out["scene_loads"] = sceneLoads;
     std::printf("%s\n", out.dump().c_str());

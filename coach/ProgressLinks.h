@@ -84,8 +84,6 @@ public:
     // 1 ghost beaten, -1 ghost won, 2 neither.
     virtual int SessionResult() const = 0;
 
-    // The start screen's choice for the next run (true: the ghost runs), set when a run starts.
-    static inline EngineStatic<bool> chosenShown{true};
     // Deletes every stored ghost; set by the ghost runner's code, null while it is not built in.
     static inline EngineStatic<void (*)()> deleteGhostData{nullptr};
 };

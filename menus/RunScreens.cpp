@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "coach/CoachDirector.h"
-#include "coach/ProgressLinks.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/CitySpawnDirector.h"
 #include "core/GaitLocomotion.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Outline.h"
 #include "platform/ui/Text.h"
 #include "platform/xr/XR.h"
+#include "progress/GhostRunner.h"
 #include "progress/ProgressTexts.h"
 #include "progress/RunProgress.h"
 
@@ -105,6 +105,7 @@ void RunScreens::Awake() {
     instance_ = this;
     Waiting = true;
     Visible = true;
+    TakesEscape = true;
     Engine::Current().DontDestroyOnLoad(gameObject());
     sb_.reserve(1024);
     numBuffer_.reserve(8);
@@ -125,7 +126,10 @@ void RunScreens::OnDisable() {
 }
 
 void RunScreens::OnDestroy() {
-    if (Instance() == this) instance_ = nullptr;
+    if (Instance() == this) {
+        instance_ = nullptr;
+        TakesEscape = false;
+    }
     onText_ = Subscription();
     ProfileOpen = false;
 }
@@ -436,7 +440,7 @@ void RunScreens::BeginRunOf(float minutes) {
     RunProgress::D().isProgramMode = modeIdx_ == 0;
     RunProgress::Save();
     ApplyCoachChoice();
-    GhostLink::chosenShown = ghostIdx_ == 0;
+    GhostRunner::ShowGhost = ghostIdx_ == 0;
     if (QuestGameManager* gm = QuestGameManager::Instance()) {
         if (minutes <= 0.0f) gm->StartFreeRun();
         else gm->StartGame(minutes);

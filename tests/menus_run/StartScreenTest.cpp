@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "MenuFixture.h"
-#include "coach/ProgressLinks.h"
 #include "coach/VirtualCoachPacer.h"
 #include "core/GaitLocomotion.h"
 #include "core/QuestAudioManager.h"
+#include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
 
 namespace jv::test {
@@ -217,7 +217,7 @@ TEST_F(MenuTest, BeginRunHandsOverInOrder) {
     EXPECT_EQ(rs->state(), RunScreens::State::Running);
     EXPECT_EQ(RunProgress::ActiveSessionDurationMinutes(), 15);
     EXPECT_TRUE(RunProgress::D().isProgramMode);
-    EXPECT_TRUE(GhostLink::chosenShown);
+    EXPECT_TRUE(GhostRunner::ShowGhost);
     EXPECT_EQ(player->modes.back(), std::make_pair(0, false));
     Frames(1);
     EXPECT_FALSE(RunScreens::Visible);
@@ -323,6 +323,7 @@ TEST_F(MenuTest, TheStreakLeadsTheSubtitleAfterARecentRun) {
                           Case{3, 0, today, false}}) {
         SCOPED_TRACE(c.lastDay - today);
         Fresh();
+        Prefs::SetInt(GhostRunner::kEpochKey, GhostRunner::BUILD_RESET_EPOCH); // past the one-time full reset
         Prefs::SetString(CoachDirector::PrefKey, "{\"runs\":" + std::to_string(c.runs) +
                                                      ",\"totalKm\":5,\"bestKm\":2,\"bestAvgKmh\":9,\"lastKm\":2,\"lastDay\":" +
                                                      std::to_string(c.lastDay) + ",\"streak\":" + std::to_string(c.streak) + "}");
