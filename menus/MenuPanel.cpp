@@ -184,6 +184,7 @@ Transform* MenuPanel::GetHeadCamera() {
 
 void MenuPanel::EnsurePointers() {
     if (!rightHand_ || !leftHand_) {
+        handScratch_.clear(); // the search appends
         FindObjectsOfType<XRHand>(handScratch_, true);
         for (XRHand* h : handScratch_) {
             const std::string lower = ToLower(h->gameObject()->name());

@@ -113,6 +113,7 @@ public:
     const Rect& kbKeyNormRect(int i) const { return kbKeyNormRects_[static_cast<size_t>(i)]; }
     float appearDelay() const { return appearDelay_; }
     float endHold() const { return endHold_; }
+    float refreshTimer() const { return refreshTimer_; }
     // The minutes of the chosen duration (0: free run).
     int ChosenMinutes() const;
     MenuPanel& panel() { return panel_; }
