@@ -99,6 +99,34 @@ TEST_F(MenuTest, PointerTargetsAndTheirClicks) {
     }
 }
 
+// The trigger that clicks is also the confirm key: a click off the lines must not fall through to confirm.
+TEST_F(MenuTest, AControllerClickOffTheLinesChangesNothing) {
+    Make();
+    GameObject* anchor = GameObject::Create("RightControllerAnchor");
+    Headset().SetControllerConnected(Handedness::Right, true);
+    Headset().SetControllerTracked(Handedness::Right, true, true);
+    Transform* pt = rs->panel().panel()->transform();
+    auto aim = [&](float x, float y) {
+        const Vector3 at = pt->TransformPoint({(x - 0.5f) * 1920.0f, (y - 0.5f) * 1080.0f, 0.0f});
+        anchor->transform()->SetPositionAndRotation(at - pt->forward() * 0.5f, pt->rotation());
+        Frames(1);
+    };
+    aim(0.3f, LineY(0));
+    ASSERT_EQ(rs->row(), 0);
+    aim(0.3f, LineY(0) + 30.0f / 1080.0f);
+    EXPECT_EQ(rs->row(), 0);
+    Headset().SetIndexTrigger(Handedness::Right, 1.0f);
+    Frames(1);
+    Headset().SetIndexTrigger(Handedness::Right, 0.0f);
+    Frames(1);
+    EXPECT_EQ(rs->ChosenMinutes(), 15);
+    // On the line the same click steps the duration back.
+    aim(0.3f, LineY(0));
+    Headset().SetIndexTrigger(Handedness::Right, 1.0f);
+    Frames(1);
+    EXPECT_EQ(rs->ChosenMinutes(), 10);
+}
+
 TEST_F(MenuTest, CyclesAndConfirmByRow) {
     Make();
     // The duration cycles through the seven lengths, the free run between 60 and 10.
@@ -230,8 +258,10 @@ TEST_F(MenuTest, BeginRunHandsOverInOrder) {
     EXPECT_EQ(rs->state(), RunScreens::State::End);
     EXPECT_TRUE(RunScreens::Visible);
     EXPECT_FALSE(RunScreens::Waiting);
-    QuestGameManager::OnGameWin.Invoke(); // a second end signal is ignored
+    const size_t pulses = XRInput::vibrationLog().size();
+    QuestGameManager::OnGameWin.Invoke(); // a second end signal is ignored: no second end pulse
     EXPECT_EQ(rs->state(), RunScreens::State::End);
+    EXPECT_EQ(XRInput::vibrationLog().size(), pulses);
     EXPECT_EQ(director->sessionsStarted(), sessions);
     Frames(1);
     EXPECT_FALSE(gait->enabled());
