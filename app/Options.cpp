@@ -189,6 +189,10 @@ Options ParseOptions(int argc, char** argv) {
             o.perf = true;
         } else if (a == "--pickups") {
             o.pickups = true;
+        } else if (a == "--controllers-down") {
+            o.controllersDown = true;
+        } else if (a == "--calibrate") {
+            o.calibrate = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -204,7 +208,7 @@ std::string UsageText() {
            "               [--mode programme|free|pacer|hiit] [--coach sara|adam] [--ghost on|off]\n"
            "               [--music game|folder|mix] [--stay-in-menu] [--window WxH]\n"
            "               [--profile NAME:HEIGHT:WEIGHT:AGE] [--end-at S] [--restart]\n"
-           "               [--news-config FILE] [--tips N]\n"
+           "               [--news-config FILE] [--tips N] [--controllers-down] [--calibrate]\n"
            "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
 }
 
@@ -247,6 +251,10 @@ std::string HelpText() {
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
+           "  --controllers-down headless: the hands are tracked and both controllers lie tracked on a table, so\n"
+           "                     the watch sits on the left wrist (default: controllers in hand)\n"
+           "  --calibrate        headless: hold the left stick click 1.5 s, lift the watch 3 cm with the right\n"
+           "                     grip, hold again; the new pose is saved (default: off)\n"
            "  -h, --help         print this and exit\n";
 }
 

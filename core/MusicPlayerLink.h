@@ -2,6 +2,8 @@
 // What the run core needs of the scene's music player, which belongs to another part of the game: the music
 // player component derives from MusicPlayerLink and publishes itself when it becomes the scene's player.
 // The link reads as none once that component is destroyed.
+#include <string>
+
 namespace jv {
 
 class Component;
@@ -20,6 +22,8 @@ public:
     virtual void SetMusicSourceMode(int mode, bool playImmediately) {}
     // Music files found in the headset's music folders.
     virtual int ExternalTracksCount() const { return 0; }
+    // The short label of what plays now, for the watch's header and banners.
+    virtual std::string CurrentStationShortLabel() const { return "EDM"; }
 
     // `player` must also derive from MusicPlayerLink; null (or another type) clears the link.
     static void Publish(Component* player);

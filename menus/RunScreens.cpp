@@ -421,6 +421,7 @@ void RunScreens::SyncMusicSource(bool playImmediately) {
 void RunScreens::BeginRun() { BeginRunOf(static_cast<float>(ChosenMinutes())); }
 
 void RunScreens::LeaveWithoutRun() {
+    GhostRunner::ShowGhost = ghostIdx_ == 0; // the choices hold for the runner's free roam too
     state_ = State::Running;
     Visible = false;
     panel_.SetShown(false);
