@@ -1,6 +1,7 @@
 // The desktop host: a window on the current scene seen from the main camera, keyboard and mouse, frame
-// times from the system clock. Escape (on release, through the scene's ExitScript) or closing the window
-// quits; the performance monitor's panel shows the frame rate; T is the right controller's trigger.
+// times from the system clock. Closing the window, or Escape (on release, through ExitScript) in a scene without
+// the run menu, quits (in the city the end screen's quit button does); the performance monitor's panel shows the
+// frame rate; T is the right controller's trigger.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "app/DesktopTestScene.h"
 #include "app/DesktopWatch.h"
 #include "app/Hosts.h"
+#include "app/MenuDriver.h"
 #include "drivers/gl/GLRenderer.h"
 #include "drivers/sdl/Window.h"
 #include "platform/input/Input.h"
@@ -19,6 +21,7 @@
 #include "core/ExitScript.h"
 #include "core/PerfMonitor.h"
 #include "core/PlayerRunSimulator.h"
+#include "menus/RunScreens.h"
 #include "platform/device/Device.h"
 #include "platform/xr/SimulatedHeadset.h"
 #include "platform/xr/XR.h"
@@ -85,7 +88,12 @@ int RunDesktop(const Options& o) {
     if (!scene) return 2;
 
     drivers::Window window;
-    if (!window.Open(drivers::WindowOptions{})) {
+    drivers::WindowOptions windowOptions;
+    if (o.windowWidth > 0) {
+        windowOptions.width = o.windowWidth;
+        windowOptions.height = o.windowHeight;
+    }
+    if (!window.Open(windowOptions)) {
         Log::Error("[Desktop] the window could not be opened; --headless runs without one");
         return 1;
     }
@@ -110,8 +118,17 @@ int RunDesktop(const Options& o) {
             Log::Info(Format(Culture::Invariant(), "[Desktop] automatic run at {0} spm", o.cadence));
         }
         gait = rig->GetComponent<GaitLocomotion>();
+    } else if (RunScreens* menu = RunScreens::Instance()) {
+        // The developer's test scenes have no runner to start a run: their view stays clear of the menu.
+        menu->LeaveWithoutRun();
     }
-    RunMenuStandIn menu;
+    // No headset on a desktop: the controllers are away, so the menus' pointer falls to the mouse.
+    for (Handedness h : {Handedness::Left, Handedness::Right}) {
+        Headset().SetControllerConnected(h, false);
+        Headset().SetControllerTracked(h, false, false);
+    }
+    // --minutes works the start screen by the keys, as a player at the keyboard would.
+    MenuDriver menu(o, true);
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -123,7 +140,7 @@ int RunDesktop(const Options& o) {
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
-        menu.Step(o, gait.get());
+        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;

@@ -13,6 +13,7 @@
 #include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
+#include "app/MenuDriver.h"
 #include "app/RunMeter.h"
 #include "app/WatchScript.h"
 #include "city/BillboardCity.h"
@@ -30,6 +31,8 @@
 #include "core/QuestGameManager.h"
 #include "core/RunEstimator.h"
 #include "core/ScriptedRunner.h"
+#include "core/UserProfile.h"
+#include "menus/RunScreens.h"
 #include "drivers/audio/OpenALAudio.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
@@ -37,6 +40,7 @@
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
 #include "platform/text/RichText.h"
+#include "platform/ui/Text.h"
 #include "platform/time/Clock.h"
 #include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
@@ -136,6 +140,53 @@ nlohmann::json MedalReport() {
             {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
 }
 
+const char* StateName(RunScreens::State s) {
+    switch (s) {
+    case RunScreens::State::Profile: return "Profile";
+    case RunScreens::State::Running: return "Running";
+    case RunScreens::State::End: return "End";
+    default: return "Start";
+    }
+}
+
+std::string Plain(const Text* t) { return t && t->gameObject()->activeInHierarchy() ? StripRichText(t->text()) : std::string(); }
+
+// The run menu, the runner profile and the end screen as they stand at the end.
+void MenuReport(nlohmann::json& out, const GaitLocomotion* gait) {
+    out["locomotion_enabled"] = gait && gait->enabled();
+    if (RunScreens* rs = RunScreens::Instance()) {
+        static constexpr const char* kModes[] = {"programme", "free", "pacer", "hiit"};
+        static constexpr const char* kMusic[] = {"game", "folder", "mix"};
+        out["menu"] = {{"state", StateName(rs->state())},
+                       {"visible", RunScreens::Visible.get()},
+                       {"waiting", RunScreens::Waiting.get()},
+                       {"row", rs->row()},
+                       {"choices",
+                        {{"minutes", rs->ChosenMinutes()},
+                         {"coach", rs->coachIdx() == 1 ? "adam" : "sara"},
+                         {"mode", kModes[rs->modeIdx()]},
+                         {"ghost", rs->ghostIdx() == 1 ? "off" : "on"},
+                         {"music", kMusic[rs->musicSrcIdx()]}}},
+                       {"title", Plain(rs->title())},
+                       {"sub", Plain(rs->sub())},
+                       {"body", Plain(rs->body())},
+                       {"start_button", Plain(rs->startButton())}};
+        if (rs->state() == RunScreens::State::End)
+            out["end_screen"] = {{"title", Plain(rs->title())},       {"sub", Plain(rs->sub())},
+                                 {"body", Plain(rs->body())},         {"restart", Plain(rs->startButton())},
+                                 {"quit", Plain(rs->endExitButton())}};
+    }
+    const UserProfile& p = UserProfile::Current();
+    out["profile"] = {{"name", p.runnerName},
+                      {"height_cm", p.heightCm},
+                      {"weight_kg", p.weightKg},
+                      {"age", p.age},
+                      {"fitness", static_cast<int>(p.fitness)},
+                      {"bmr", p.BasalMetabolicRate()},
+                      {"max_hr", p.MaxHeartRate()},
+                      {"rest_hr", p.RestingHeartRate()}};
+}
+
 // The season's rewards and the side deck's progress page as plain text.
 void RewardReport(nlohmann::json& out) {
     const RunProgress::Data& d = RunProgress::D();
@@ -201,10 +252,7 @@ int RunHeadless(const Options& o) {
     RunMeter meter;
     ScriptWatchInputs(o, 72.0f);
 
-    // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
-    if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
-    if (o.ghost) GhostRunner::ShowGhost = *o.ghost;
     CoachOffsetMeter coachOffset;
 
     Ref<PerfMonitor> perf;
@@ -216,7 +264,14 @@ int RunHeadless(const Options& o) {
 
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
-    RunMenuStandIn menu;
+    // The start screen is worked as a runner would; a restart reloads the scene and it is worked again.
+    MenuDriver menu(o, false);
+    int sceneLoads = 0;
+    bool reloaded = false;
+    Subscription onLoad = SceneManager::sceneLoaded().Subscribe([&](const std::string&) {
+        ++sceneLoads;
+        reloaded = true;
+    });
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
@@ -233,12 +288,25 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        if (reloaded) {
+            // The new scene's rig and coach, with the simulated runner on the rig again.
+            reloaded = false;
+            rig = GameObject::FindWithTag("Player");
+            gait = rig ? rig->GetComponent<GaitLocomotion>() : nullptr;
+            runner = rig ? rig->AddComponent<ScriptedRunner>() : nullptr;
+            if (runner) {
+                runner->cadence = o.cadence;
+                runner->routeSeed = o.seed.value_or(1u);
+            }
+            coach = VirtualCoachPacer::Instance();
+            menu.SceneReloaded();
+        }
         crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        menu.Step(o, gait.get());
+        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -358,6 +426,8 @@ int RunHeadless(const Options& o) {
     out["ghost_wins"] = RunProgress::D().ghostWins;
     RewardReport(out);
     GhostReport(out);
+    MenuReport(out, gait.get());
+    out["scene_loads"] = sceneLoads;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

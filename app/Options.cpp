@@ -111,13 +111,62 @@ Options ParseOptions(int argc, char** argv) {
             }
         } else if (a == "--scene") {
             if (const char* v = value("a scene name")) o.scene = v;
-        } else if (a == "--mode") {
-            if (const char* v = value("free, pacer or hiit")) {
-                const std::string m = v;
-                if (m == "free") o.mode = 0;
-                else if (m == "pacer") o.mode = 1;
-                else if (m == "hiit") o.mode = 2;
-                else o.errors.push_back("--mode: not free, pacer or hiit: " + m);
+        } else if (a == "--mode" || a == "--coach" || a == "--ghost" || a == "--music") {
+            struct Choice {
+                const char* option;
+                const char* names[4];
+                std::optional<int> Options::*field;
+            };
+            static const Choice kChoices[] = {
+                {"--mode", {"programme", "free", "pacer", "hiit"}, &Options::mode},
+                {"--coach", {"sara", "adam", nullptr, nullptr}, &Options::coach},
+                {"--ghost", {"on", "off", nullptr, nullptr}, &Options::ghost},
+                {"--music", {"game", "folder", "mix", nullptr}, &Options::music},
+            };
+            for (const Choice& c : kChoices) {
+                if (a != c.option) continue;
+                std::string list;
+                for (const char* n : c.names)
+                    if (n) list += (list.empty() ? "" : "|") + std::string(n);
+                const char* v = value(list.c_str());
+                if (!v) break;
+                bool found = false;
+                for (int k = 0; k < 4; ++k)
+                    if (c.names[k] && std::string(v) == c.names[k]) {
+                        o.*c.field = k;
+                        found = true;
+                    }
+                if (!found) o.errors.push_back(a + ": not " + list + ": " + v);
+            }
+        } else if (a == "--stay-in-menu") {
+            o.stayInMenu = true;
+        } else if (a == "--restart") {
+            o.restart = true;
+        } else if (a == "--end-at") {
+            const char* v = value("a number");
+            float f = 0.0f;
+            if (v && ParseFloat(v, f) && f >= 0.0f && f <= kMaxSeconds) o.endAt = f;
+            else if (v) o.errors.push_back("--end-at: not a game second from 0 to " + Number(kMaxSeconds) + ": " + v);
+        } else if (a == "--window") {
+            const char* v = value("WIDTHxHEIGHT");
+            unsigned w = 0, h = 0;
+            const char* x = v ? std::strchr(v, 'x') : nullptr;
+            if (v && x && ParseUnsigned(std::string(v, x).c_str(), w) && ParseUnsigned(x + 1, h) && w >= 320 && h >= 240 &&
+                w <= 7680 && h <= 4320) {
+                o.windowWidth = static_cast<int>(w);
+                o.windowHeight = static_cast<int>(h);
+            } else if (v) {
+                o.errors.push_back("--window: not WIDTHxHEIGHT from 320x240 to 7680x4320: " + std::string(v));
+            }
+        } else if (a == "--profile") {
+            if (const char* v = value("NAME:HEIGHT:WEIGHT:AGE")) {
+                const std::string p = v;
+                int colons = 0;
+                for (char ch : p) colons += ch == ':';
+                bool printable = true;
+                for (unsigned char ch : p) printable = printable && ch >= 32 && ch <= 126;
+                if (colons == 3 && printable) o.profile = p;
+                else o.errors.push_back("--profile: not NAME:HEIGHT:WEIGHT:AGE in plain letters and digits: " + p);
             }
         } else if (a == "--tips") {
             const char* v = value("a number");
@@ -140,13 +189,6 @@ Options ParseOptions(int argc, char** argv) {
             o.perf = true;
         } else if (a == "--pickups") {
             o.pickups = true;
-        } else if (a == "--ghost") {
-            if (const char* v = value("on or off")) {
-                const std::string g = v;
-                if (g == "on") o.ghost = true;
-                else if (g == "off") o.ghost = false;
-                else o.errors.push_back("--ghost: not on or off: " + g);
-            }
         } else if (a == "--controllers-down") {
             o.controllersDown = true;
         } else if (a == "--calibrate") {
@@ -163,9 +205,11 @@ Options ParseOptions(int argc, char** argv) {
 std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
-           "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--ghost on|off] [--controllers-down] [--calibrate]\n"
-           "               [--help]\n";
+           "               [--mode programme|free|pacer|hiit] [--coach sara|adam] [--ghost on|off]\n"
+           "               [--music game|folder|mix] [--stay-in-menu] [--window WxH]\n"
+           "               [--profile NAME:HEIGHT:WEIGHT:AGE] [--end-at S] [--restart]\n"
+           "               [--news-config FILE] [--tips N] [--controllers-down] [--calibrate]\n"
+           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
 }
 
 std::string HelpText() {
@@ -181,7 +225,9 @@ std::string HelpText() {
            " and at most\n"
            "                     " + Number(GaitLocomotion::kMaxCadence) + "; the window runs automatically at it (default: 0)\n"
            "  --minutes M        start a workout of M minutes, at most " + Number(kMaxMinutes) + ", once the runner is up; 0 is a\n"
-           "                     free run without time limit (default: no workout)\n"
+           "                     free run without time limit; with 10, 15, 20, 30, 45, 60 or 0\n"
+           "                     the start screen is worked as a runner would (stick and A), another\n"
+           "                     length starts that workout directly (default: no workout)\n"
            "  --seed S           the city's seed, the shared random generator's and the headless runner's\n"
            "                     route (default: the city's own)\n"
            "  --data-dir DIR     the folder the game saves in (default: $XDG_DATA_HOME/jorvane, else\n"
@@ -191,14 +237,20 @@ std::string HelpText() {
            "                     that exists (default: none)\n"
            "  --perf             headless: run the performance monitor and report its figures (default: off)\n"
            "  --pickups          switch the city's arcade pickups on (default: off)\n"
-           "  --mode M           the coach's workout mode before the run: free, pacer or hiit (default: free)\n"
+           "  --mode M           start screen: programme, free, pacer or hiit (default: as stored)\n"
+           "  --coach C          start screen: sara or adam (default: as stored)\n"
+           "  --ghost G          start screen: on or off (default: as stored)\n"
+           "  --music S          start screen: game, folder or mix (default: as stored)\n"
+           "  --stay-in-menu     headless without --minutes: keep the start screen up (default: it closes)\n"
+           "  --window WxH       desktop: the window's size in pixels (default: the driver's)\n"
+           "  --profile P        headless: type NAME:HEIGHT:WEIGHT:AGE into the profile editor first\n"
+           "  --end-at S         headless: hold the menu button from game second S until the run ends\n"
+           "  --restart          headless: on the end screen press A, so the scene reloads and runs again\n"
            "  --news-config FILE the news feed's addresses instead of the built-in resources/News/feeds.json\n"
            "                     (default: the built-in one)\n"
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
-           "  --ghost on|off     headless: race the month's ghost in this run, as the start screen's ghost\n"
-           "                     row sets it (default: on)\n"
            "  --controllers-down headless: the hands are tracked and both controllers lie tracked on a table, so\n"
            "                     the watch sits on the left wrist (default: controllers in hand)\n"
            "  --calibrate        headless: hold the left stick click 1.5 s, lift the watch 3 cm with the right\n"

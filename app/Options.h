@@ -23,7 +23,15 @@ struct Options {
     std::optional<unsigned> seed;
     std::string dataDir;
     std::string scene;                 // empty: the city
-    std::optional<int> mode;           // the coach's workout mode before the run: 0 free, 1 pacer, 2 hiit
+    std::optional<int> mode;           // start screen: 0 coach programme, 1 free run, 2 pacer, 3 hiit
+    std::optional<int> coach;          // start screen: 0 SARA, 1 ADAM
+    std::optional<int> ghost;          // start screen: 0 the ghost runs, 1 hidden
+    std::optional<int> music;          // start screen: 0 the game's music, 1 the headset's folder, 2 both
+    bool stayInMenu = false;           // headless without --minutes: keep the start screen up
+    int windowWidth = 0, windowHeight = 0; // desktop: the window's size (0: the driver's default)
+    std::optional<std::string> profile;// headless: NAME:HEIGHT:WEIGHT:AGE typed into the profile editor
+    std::optional<float> endAt;        // headless: hold the menu button from this game second until the run ends
+    bool restart = false;              // headless: restart from the end screen and run again
     std::string newsConfig;            // the news feeds' addresses (empty: the resource)
     std::optional<int> tips;           // headless: draw this many tips once the scene has started
     bool perf = false;                 // headless: run the performance monitor
@@ -31,7 +39,6 @@ struct Options {
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
     bool controllersDown = false;      // headless: hands tracked, controllers tracked but put down
     bool calibrate = false;            // headless: calibrate the watch with the controllers
-    std::optional<bool> ghost;         // race the monthly ghost (as the start screen's ghost row sets it)
     std::vector<std::string> errors;
 };
 

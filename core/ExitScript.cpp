@@ -1,5 +1,6 @@
 #include "core/ExitScript.h"
 
+#include "menus/MenuFlags.h"
 #include "platform/input/Input.h"
 
 namespace jv {
@@ -7,7 +8,7 @@ namespace jv {
 JV_REGISTER_COMPONENT(ExitScript);
 
 void ExitScript::Update() {
-    if (Input::GetKeyUp(Key::Escape)) Engine::Current().RequestQuit();
+    if (Input::GetKeyUp(Key::Escape) && !RunScreensFlags::TakesEscape) Engine::Current().RequestQuit();
 }
 
 } // namespace jv

@@ -135,6 +135,16 @@ Vector3 GaitLocomotion::RunDirection(float dt) {
     }
 }
 
+// Switched off (a menu is up) the runner stands; switched on again, head motion made meanwhile is no step.
+void GaitLocomotion::OnDisable() {
+    m_moving = false;
+    m_tookStep = false;
+}
+
+void GaitLocomotion::OnEnable() {
+    if (m_camera) m_oldPos = m_newPos = m_camera->localPosition();
+}
+
 void GaitLocomotion::FixedUpdate() {
     if (!canMove) return;
     const float dt = Time::deltaTime();

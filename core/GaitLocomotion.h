@@ -65,6 +65,8 @@ public:
 
     void Awake() override;
     void FixedUpdate() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:

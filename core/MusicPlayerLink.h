@@ -17,6 +17,11 @@ public:
     virtual void RequestDucking(float duration) = 0;
     // Moves to a random next track and announces it on the watch and the coach's bubble.
     virtual void NextStation() = 0;
+    // The music source: 0 the game's own music, 1 the headset's music folder, 2 both; playImmediately
+    // switches to the new source at once.
+    virtual void SetMusicSourceMode(int mode, bool playImmediately) {}
+    // Music files found in the headset's music folders.
+    virtual int ExternalTracksCount() const { return 0; }
     // The short label of what plays now, for the watch's header and banners.
     virtual std::string CurrentStationShortLabel() const { return "EDM"; }
 

@@ -5,6 +5,7 @@
 
 #include "core/GaitLocomotion.h"
 #include "core/RunEstimator.h"
+#include "menus/MenuFlags.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Ray.h"
@@ -97,7 +98,8 @@ void PlayerRunSimulator::RefreshOverlay() {
 
 void PlayerRunSimulator::Update() {
     if (!active_) return;
-    if (Input::keyboardPresent() && head_) {
+    // While a menu is up the keys and the mouse work the menu, not the rig.
+    if (Input::keyboardPresent() && head_ && !RunScreensFlags::Visible) {
         const float dt = Time::deltaTime();
         if (Input::GetKeyDown(Key::Space)) autoRun_ = !autoRun_;
         if (Input::GetKeyDown(Key::G)) Log::Info(LookAheadReport());

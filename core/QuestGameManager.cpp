@@ -164,7 +164,8 @@ void QuestGameManager::ApplySpeedBoost(float duration, float multiplier) {
 }
 
 void QuestGameManager::PollShortcuts() {
-    if (!Input::keyboardPresent()) return;
+    // Letters typed into the profile editor are its own.
+    if (!Input::keyboardPresent() || RunScreensFlags::ProfileOpen) return;
     static constexpr struct {
         Key key;
         char letter;

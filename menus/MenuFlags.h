@@ -16,6 +16,11 @@ struct RunScreensFlags {
     static inline EngineStatic<bool> Visible{true};
     // Run lengths in minutes; 0 is the free run without time limit.
     static constexpr std::array<int, 7> Durations{10, 15, 20, 30, 45, 60, 0};
+    // A run menu is live: Escape is its key (it ends a run, leaves the editor, quits from the end screen),
+    // so nothing else quits on it.
+    static inline EngineStatic<bool> TakesEscape{false};
+    // The profile editor is open: typed letters belong to it, not to the game's shortcuts.
+    static inline EngineStatic<bool> ProfileOpen{false};
 };
 
 // The first-start safety screen's published state; OnboardingSafetyScreen derives from it.

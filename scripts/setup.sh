@@ -9,8 +9,8 @@ PACKAGES=(
   libbullet-dev libopenal-dev libopenal1 libsndfile1-dev
   libsdl2-dev libepoxy-dev libstb-dev nlohmann-json3-dev
   libpcre2-dev libcurl4-openssl-dev ca-certificates
-  fonts-liberation fonts-dejavu-core espeak-ng
-  xvfb xauth libgl1-mesa-dri mesa-utils tesseract-ocr
+  fonts-liberation fonts-dejavu-core fonts-symbola espeak-ng
+  xvfb xauth libgl1-mesa-dri mesa-utils tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <stb_truetype.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -97,10 +98,13 @@ void FontFace::Rasterise(int glyph, int px, uint8_t* dst, int w, int h, int stri
 namespace {
 constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-";
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans";
+constexpr const char* kSymbola = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 } // namespace
 
-Font::Font(std::string name, std::array<std::string, 4> primary, std::array<std::string, 4> fallback) {
+Font::Font(std::string name, std::array<std::string, 4> primary, std::array<std::string, 4> fallback,
+           const std::string& symbols) {
     SetName(std::move(name));
+    if (!symbols.empty() && std::filesystem::exists(symbols)) symbols_ = FontFace::Load(symbols);
     for (int i = 0; i < 4; ++i) {
         primary_[i] = primary[i].empty() ? nullptr : FontFace::Load(primary[i]);
         fallback_[i] = fallback[i].empty() ? nullptr : FontFace::Load(fallback[i]);
@@ -124,14 +128,14 @@ Font* Font::Builtin(std::string_view name) {
     Font* f = Engine::Current().CreateAsset<Font>(
         std::string(name),
         std::array<std::string, 4>{lib + "Regular.ttf", lib + "Bold.ttf", lib + "Italic.ttf", lib + "BoldItalic.ttf"},
-        std::array<std::string, 4>{dv + ".ttf", dv + "-Bold.ttf", dv + "-Oblique.ttf", dv + "-BoldOblique.ttf"});
+        std::array<std::string, 4>{dv + ".ttf", dv + "-Bold.ttf", dv + "-Oblique.ttf", dv + "-BoldOblique.ttf"}, kSymbola);
     fonts.emplace_back(f);
     return f;
 }
 
 GlyphSource Font::Resolve(char32_t cp, FontStyle style) const {
     const int s = static_cast<int>(style) & 3;
-    const FontFace* order[4] = {primary_[s], fallback_[s], primary_[0], fallback_[0]};
+    const FontFace* order[5] = {primary_[s], fallback_[s], primary_[0], fallback_[0], symbols_};
     for (const FontFace* f : order)
         if (f)
             if (int g = f->FindGlyph(cp); g > 0) return {f, g};

@@ -61,7 +61,9 @@ public:
     // DejaVu Sans. One asset per name per engine. Other names give null and a warning.
     static Font* Builtin(std::string_view name);
     // A font from explicit files (index by FontStyle); missing entries fall back to the regular face.
-    Font(std::string name, std::array<std::string, 4> primary, std::array<std::string, 4> fallback);
+    // symbols: a third face, of one style, for the signs and emoji both families lack (may be empty).
+    Font(std::string name, std::array<std::string, 4> primary, std::array<std::string, 4> fallback,
+         const std::string& symbols = "");
 
     GlyphSource Resolve(char32_t cp, FontStyle style) const;
     // Metrics of the line: from the primary regular face (or whatever face loaded).
@@ -70,6 +72,7 @@ public:
 private:
     std::array<const FontFace*, 4> primary_{};
     std::array<const FontFace*, 4> fallback_{};
+    const FontFace* symbols_ = nullptr;
     const FontFace* metrics_ = nullptr;
 };
 

@@ -50,6 +50,7 @@ std::optional<Color> ParseTagColor(std::string_view v) {
 struct TagState {
     int bold = 0;
     int italic = 0;
+    int underline = 0; // taken, not drawn: no line is ruled under the glyphs
     std::vector<float>* sizes;
     std::vector<Color>* colors;
 };
@@ -62,6 +63,8 @@ bool ApplyTag(std::string_view text, size_t& i, TagState& st, float sizeScale) {
     auto accept = [&] { i = close + 1; return true; };
     if (t == "b") { ++st.bold; return accept(); }
     if (t == "i") { ++st.italic; return accept(); }
+    if (t == "u") { ++st.underline; return accept(); }
+    if (t == "/u") { if (st.underline == 0) return false; --st.underline; return accept(); }
     if (t == "/b") { if (st.bold == 0) return false; --st.bold; return accept(); }
     if (t == "/i") { if (st.italic == 0) return false; --st.italic; return accept(); }
     if (t == "/size") { if (st.sizes->empty()) return false; st.sizes->pop_back(); return accept(); }
@@ -94,7 +97,7 @@ void TextGenerator::Parse(std::string_view text, const TextSettings& s, float si
     std::vector<Color>& colors = colorStack_;
     sizes.clear();
     colors.clear();
-    TagState st{0, 0, &sizes, &colors};
+    TagState st{0, 0, 0, &sizes, &colors};
     const float baseSize = static_cast<float>(s.fontSize) * sizeScale;
     const int baseStyle = static_cast<int>(s.fontStyle);
     size_t i = 0;

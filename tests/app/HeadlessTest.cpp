@@ -93,8 +93,11 @@ TEST(Headless, ATimedWorkoutRunsToItsWin) {
     EXPECT_FALSE(j["active"].get<bool>());
     EXPECT_GT(j["steps"].get<int>(), 40);
     EXPECT_NEAR(j["cadence_spm"].get<double>(), 170.0, 12.0);
-    EXPECT_TRUE(j["moving"].get<bool>());
-    EXPECT_GT(j["speed_kmh"].get<double>(), 8.0);
+    // The won workout ends on the end screen, and the runner stands there.
+    EXPECT_FALSE(j["moving"].get<bool>());
+    EXPECT_FALSE(j["locomotion_enabled"].get<bool>());
+    EXPECT_EQ(j["menu"]["state"], "End");
+    EXPECT_EQ(j["end_screen"]["title"], "RUN COMPLETE");
     EXPECT_GT(j["distance_km"].get<double>(), 0.02);
     EXPECT_GT(j["world_distance_m"].get<double>(), 20.0);
     // The free run has no end of its own.
@@ -506,7 +509,7 @@ TEST(Headless, ASignalStopsTheRunWithItsReport) {
         const auto started = [&] {
             std::ifstream in(data.path() / "log.txt");
             const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            return log.find("workout of 30 min started") != std::string::npos;
+            return log.find("INIZIO CORSA") != std::string::npos;
         };
         for (int i = 0; i < 600 && !started(); ++i) ::usleep(50000);
         ::kill(pid, sig);
@@ -708,8 +711,10 @@ TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
     EXPECT_TRUE(j["watch_shown"].get<bool>());
     EXPECT_FALSE(j["watch_band_visible"].get<bool>());
     EXPECT_EQ(j["watch_mount"], "controller");
-    // 11.4 km/h with resting 66 and maximum 187: the heart rate has settled near 165.
-    EXPECT_NEAR(j["watch_hr"].get<double>(), 165.0, 2.0);
+    // 11.4 km/h with resting 66 and maximum 187: the heart rate settled near 165; the 10 minutes ended about
+    // 18 s before the report, and since then the runner has stood on the end screen, so it is coming down.
+    EXPECT_GT(j["watch_hr"].get<double>(), 155.0);
+    EXPECT_LT(j["watch_hr"].get<double>(), 165.0);
     EXPECT_GT(j["watch_kcal"].get<double>(), 150.0);
     const auto& lines = j["watch_lines"];
     ASSERT_EQ(lines.size(), 5u) << r.out;
@@ -826,6 +831,80 @@ TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
         << r.out;
     EXPECT_FALSE(j["ghost"]["has_ghost"].get<bool>());
     EXPECT_EQ(j["ghost"]["saved_total_km"].get<double>(), 0.0);
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+nlohmann::json Headless(const std::string& args, const test::TempDir& data) {
+    RunResult r = RunJorvane("--headless " + args + " --data-dir " + data.path().string());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return nlohmann::json::parse(LastLine(r.out), nullptr, false);
+}
+
+// The start screen worked as a new runner would: choose 20 minutes, ADAM and the pacer, then start.
+TEST(Headless, TheStartScreenIsWorkedAsARunnerWould) {
+    test::TempDir data;
+    auto j = Headless("--cadence 160 --minutes 20 --coach adam --mode pacer --seconds 8", data);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["menu"]["state"], "Running");
+    EXPECT_FALSE(j["menu"]["visible"].get<bool>());
+    EXPECT_FALSE(j["menu"]["waiting"].get<bool>());
+    EXPECT_EQ(j["menu"]["choices"], nlohmann::json({{"minutes", 20}, {"coach", "adam"}, {"mode", "pacer"},
+                                                   {"ghost", "on"}, {"music", "game"}}));
+    EXPECT_TRUE(j["locomotion_enabled"].get<bool>());
+    EXPECT_TRUE(j["active"].get<bool>());
+    EXPECT_GT(j["seconds_left"].get<double>(), 20 * 60 - 8);
+    EXPECT_EQ(j["coach_name"], "ADAM");
+    EXPECT_EQ(j["coach_mode"], "PACER 6:00/km");
+    EXPECT_FALSE(j["progress"]["program_mode"].get<bool>());
+
+    // The choices were stored: the next start opens on them, the runner standing at the menu.
+    j = Headless("--cadence 160 --stay-in-menu --seconds 3", data);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["menu"]["state"], "Start");
+    EXPECT_TRUE(j["menu"]["visible"].get<bool>());
+    EXPECT_TRUE(j["menu"]["waiting"].get<bool>());
+    EXPECT_EQ(j["menu"]["choices"]["minutes"], 20);
+    EXPECT_EQ(j["menu"]["title"], "JORVANE");
+    EXPECT_EQ(j["menu"]["start_button"], ">  START WORKOUT  <");
+    EXPECT_NE(j["menu"]["body"].get<std::string>().find("Coach:   ADAM"), std::string::npos) << j["menu"]["body"];
+    EXPECT_FALSE(j["locomotion_enabled"].get<bool>());
+    EXPECT_FALSE(j["moving"].get<bool>());
+    EXPECT_EQ(j["steps"], 0);
+}
+
+// Set the profile, run, end the run with the menu button, run again from the end screen.
+TEST(Headless, ProfileEndGestureAndRestart) {
+    test::TempDir data;
+    auto j = Headless("--cadence 170 --minutes 15 --profile \"Marco Rossi:182:72.5:34\" --end-at 30 --seconds 29", data);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["profile"]["name"], "Marco Rossi");
+    EXPECT_EQ(j["profile"]["height_cm"], 182);
+    EXPECT_FLOAT_EQ(j["profile"]["weight_kg"].get<float>(), 72.5f);
+    EXPECT_EQ(j["profile"]["age"], 34);
+    EXPECT_EQ(j["menu"]["state"], "Running"); // the menu button is held from second 30 only
+
+    j = Headless("--cadence 170 --minutes 15 --end-at 30 --seconds 33", data);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["menu"]["state"], "End");
+    EXPECT_TRUE(j["won"].get<bool>());
+    EXPECT_FALSE(j["locomotion_enabled"].get<bool>());
+    EXPECT_EQ(j["end_screen"]["title"], "RUN COMPLETE");
+    EXPECT_EQ(j["end_screen"]["restart"], "RUN AGAIN");
+    EXPECT_NE(j["end_screen"]["sub"].get<std::string>().find("Marco Rossi"), std::string::npos) << j["end_screen"];
+    EXPECT_EQ(j["scene_loads"], 0);
+
+    j = Headless("--cadence 170 --minutes 15 --end-at 30 --restart --seconds 40", data);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["scene_loads"], 1);
+    EXPECT_EQ(j["menu"]["state"], "Running"); // the second run
+    EXPECT_TRUE(j["active"].get<bool>());
+    EXPECT_TRUE(j["locomotion_enabled"].get<bool>());
+    EXPECT_GT(j["seconds_left"].get<double>(), 15 * 60 - 10);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "RunFixture.h"
 #include "core/PlayerRunSimulator.h"
+#include "menus/MenuFlags.h"
 #include "platform/ui/Outline.h"
 #include "platform/ui/Text.h"
 #include "core/RunEstimator.h"
@@ -36,8 +37,14 @@ public:
 
 class Simulator : public test::RigTest {
 protected:
+    // A run is under way: no menu is up to take the keys.
+    void SetUp() override {
+        test::RigTest::SetUp();
+        RunScreensFlags::Visible = false;
+    }
     void MakeSimulator(bool development = true) {
         PlayerRunSimulator::DevelopmentBuild = development;
+        RunScreensFlags::Visible = false; // a fresh engine starts with the flag up
         InputFeed::SetKeyboardPresent(true);
         InputFeed::SetMousePresent(true);
         MakeRig({.camera = true});
@@ -95,6 +102,17 @@ TEST_F(Simulator, KeysAndRamps) {
     Seconds(2.0f, 50.0f);
     EXPECT_FALSE(sim->autoRun());
     EXPECT_LE(sim->cadence(), 30.0f);
+
+    // While a menu is up its keys are the menu's: Space and the arrows leave the rig alone.
+    RunScreensFlags::Visible = true;
+    const float yaw = rig->transform()->eulerAngles().y;
+    InputFeed::Tap(Key::Space);
+    InputFeed::Press(Key::RightArrow);
+    Seconds(1.0f, 50.0f);
+    InputFeed::Release(Key::RightArrow);
+    EXPECT_FALSE(sim->autoRun());
+    EXPECT_LE(sim->cadence(), 30.0f);
+    EXPECT_NEAR(rig->transform()->eulerAngles().y, yaw, 1e-3f);
 }
 
 // White 14 px labels over the pale sidewalk read at 2:1; each carries a dark outline.

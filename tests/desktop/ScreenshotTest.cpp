@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,13 +42,15 @@ protected:
     }
 
     // Runs a desktop test scene for `seconds` and loads its screenshot into `image`.
-    void Shoot(const std::string& seconds, Texture2D& image, const std::string& scene = "DesktopTest") {
+    // extra: more options (the city's shots start a run with --minutes, so the menu panel is out of the view).
+    void Shoot(const std::string& seconds, Texture2D& image, const std::string& scene = "DesktopTest",
+               const std::string& extra = "") {
         const std::filesystem::path shot = dataDir.path() / ("shot-" + scene + "-" + seconds + ".png");
         const std::filesystem::path out = dataDir.path() / "out.txt";
         // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
         // count them as the program's leaks.
         const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 45 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene " + scene + " --seconds " + seconds +
+                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene " + scene + " --seconds " + seconds + extra +
                                 " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() + " > " +
                                 out.string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
@@ -211,7 +214,7 @@ TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
 TEST_F(DesktopTest, TheWatchIsReadableAtTheLowerLeft) {
     if (std::system("command -v tesseract >/dev/null 2>&1") != 0) GTEST_SKIP() << "tesseract is not installed";
     Texture2D image(1, 1);
-    ASSERT_NO_FATAL_FAILURE(Shoot("3", image, "City"));
+    ASSERT_NO_FATAL_FAILURE(Shoot("3", image, "City", " --minutes 1"));
     // The lower left third of the view, five times as large, for the reader.
     const Area a{0, kWidth / 3, kHeight / 2, kHeight - 40};
     const int w = a.x1 - a.x0, h = a.bottom - a.top;
@@ -232,6 +235,74 @@ TEST_F(DesktopTest, TheWatchIsReadableAtTheLowerLeft) {
     std::ifstream in(text.string() + ".txt");
     const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* word : {"SARA", "km/h", "kcal"}) EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
+}
+
+} // namespace
+} // namespace jv
+
+namespace jv {
+namespace {
+
+// The city opens on the start screen: at 1920 x 1080 its plate fills the rectangle its corners project to
+// (1.6896 x 0.9504 m, 1.45 m ahead at eye height, a 60 degree vertical view), and its texts read back.
+TEST_F(DesktopTest, TheCityOpensOnTheStartScreen) {
+    constexpr int w = 1920, h = 1080;
+    const std::filesystem::path shot = dataDir.path() / "start.png";
+    const std::filesystem::path out = dataDir.path() / "start.txt";
+    const std::string cmd = "LANGUAGE=en LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 90 xvfb-run -a -s \"-screen 0 1920x1080x24\" " +
+                            std::string(JV_BINARY_DIR) + "/app/jorvane --window 1920x1080 --seconds 2 --data-dir " +
+                            dataDir.path().string() + " --screenshot " + shot.string() + " > " + out.string() + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(shot, std::ios::binary);
+    ASSERT_TRUE(f);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Texture2D image(1, 1);
+    ASSERT_TRUE(image.LoadImage(bytes));
+    ASSERT_EQ(image.width(), w);
+    ASSERT_EQ(image.height(), h);
+
+    // Half the panel's size over half the view's at 1.45 m: 0.8448 / (1.45 tan 30 deg x 16/9) across, 0.4752 /
+    // (1.45 tan 30 deg) up.
+    const float t = 1.45f * std::tan(30.0f * 3.14159265f / 180.0f);
+    const float halfX = 0.8448f / (t * 16.0f / 9.0f) * (w / 2.0f), halfY = 0.4752f / t * (h / 2.0f);
+    auto plate = [](Color32 c) { return c.r < 40 && c.g < 50 && c.b < 70 && c.b > c.r; };
+    auto share = [&](float x0, float x1, float y0, float y1) {
+        int in = 0, n = 0;
+        for (int y = static_cast<int>(y0); y < static_cast<int>(y1); y += 4)
+            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); x += 4, ++n) in += plate(image.GetPixel32(x, y));
+        return n ? static_cast<float>(in) / static_cast<float>(n) : 0.0f;
+    };
+    const float cx = w / 2.0f, cy = h / 2.0f;
+    // Inside the projected rectangle (a 3 % margin) the plate shows between the texts; outside it the city.
+    EXPECT_GT(share(cx - halfX * 0.97f, cx + halfX * 0.97f, cy - halfY * 0.97f, cy + halfY * 0.97f), 0.6f);
+    for (float s : {-1.0f, 1.0f}) {
+        EXPECT_LT(share(cx + s * halfX * 1.06f - 8, cx + s * halfX * 1.06f + 8, cy - halfY * 0.5f, cy + halfY * 0.5f), 0.2f) << s;
+        EXPECT_LT(share(cx - halfX * 0.5f, cx + halfX * 0.5f, cy + s * halfY * 1.06f - 8, cy + s * halfY * 1.06f + 8), 0.2f) << s;
+    }
+    EXPECT_GT(share(cx + halfX * 0.94f - 8, cx + halfX * 0.94f + 8, cy - halfY * 0.5f, cy + halfY * 0.5f), 0.8f);
+
+    if (std::system("command -v tesseract >/dev/null 2>&1") != 0) GTEST_SKIP() << "tesseract is not installed";
+    // The plate, scaled up twice and inverted (dark letters on white read best), through OCR.
+    const int x0 = static_cast<int>(cx - halfX), y0 = static_cast<int>(cy - halfY);
+    const int cw = static_cast<int>(2 * halfX), ch = static_cast<int>(2 * halfY);
+    Texture2D crop(cw * 2, ch * 2, TextureFormat::RGBA32, false);
+    std::vector<Color32> px(static_cast<size_t>(cw * 2) * static_cast<size_t>(ch * 2));
+    for (int y = 0; y < ch * 2; ++y)
+        for (int x = 0; x < cw * 2; ++x) {
+            const Color32 c = image.GetPixel32(x0 + x / 2, y0 + y / 2);
+            const uint8_t grey = static_cast<uint8_t>(255 - std::max({c.r, c.g, c.b}));
+            px[static_cast<size_t>(y) * static_cast<size_t>(cw * 2) + static_cast<size_t>(x)] = Color32(grey, grey, grey, 255);
+        }
+    crop.SetPixels32(px);
+    const std::vector<uint8_t> png = crop.EncodeToPNG();
+    const std::filesystem::path cropPath = dataDir.path() / "plate.png";
+    std::ofstream(cropPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const std::filesystem::path text = dataDir.path() / "plate";
+    ASSERT_EQ(std::system(("tesseract " + cropPath.string() + " " + text.string() + " >/dev/null 2>&1").c_str()), 0);
+    std::ifstream in(text.string() + ".txt");
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(read.find("JORVANE"), std::string::npos) << read;
+    EXPECT_NE(read.find("START STAGE 1"), std::string::npos) << read;
 }
 
 } // namespace

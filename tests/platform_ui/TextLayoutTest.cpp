@@ -60,11 +60,14 @@ TEST_F(TextLayout, RichTextCanvasGivesLinesAndSizes) {
     EXPECT_NE(glyphs.back().source.face->path().find("Italic"), std::string::npos);
 
     // Unknown or unmatched tags stay as text; named and eight-digit colours work.
-    t->SetText("a<u>b</b><color=lime>c</color><color=#00FF0080>d</color>");
+    t->SetText("a<q>b</b><color=lime>c</color><color=#00FF0080>d</color>");
     const auto& g2 = t->cachedTextGenerator().glyphs();
-    ASSERT_EQ(g2.size(), std::string("a<u>b</b>cd").size());
+    ASSERT_EQ(g2.size(), std::string("a<q>b</b>cd").size());
     EXPECT_EQ(g2[9].color, Color::green());
     EXPECT_NEAR(g2[10].color.a, 128.0f / 255.0f, 1e-4f);
+    // An underline is taken as a tag (and not ruled); an unmatched closing one stays as text.
+    t->SetText("<u>ab</u></u>");
+    EXPECT_EQ(t->cachedTextGenerator().glyphs().size(), std::string("ab</u>").size());
 }
 
 TEST_F(TextLayout, WrapsAtTheRectangleWidth) {
@@ -170,9 +173,11 @@ TEST_F(TextLayout, CharactersMissingFromTheMainFontStillTakeSpace) {
         ASSERT_EQ(gen.glyphs().size(), 3u);
         EXPECT_NE(gen.glyphs()[1].source.face, nullptr);
     }
-    // ⚡ is not in Liberation Sans; it comes from DejaVu. 🏃 is in neither and shows the box.
+    // ⚡ is not in Liberation Sans; it comes from DejaVu. 🏃 and 🔊 are in neither: the symbol face draws
+    // them; a character no face has shows the box.
     EXPECT_NE(f->Resolve(U'⚡', FontStyle::Bold).face->path().find("DejaVuSans-Bold"), std::string::npos);
-    EXPECT_EQ(f->Resolve(U'🏃', FontStyle::Normal).glyph, 0);
+    for (char32_t emoji : {U'🏃', U'🔊'}) EXPECT_NE(f->Resolve(emoji, FontStyle::Normal).face->path().find("Symbola"), std::string::npos);
+    EXPECT_EQ(f->Resolve(U'\U000F0000', FontStyle::Normal).glyph, 0); // private use: no face has it
     // A variation selector takes no room and draws nothing.
     gen.Populate("a\xEF\xB8\x8F" "b", s, Rect(0, 0, 500, 100));
     EXPECT_FLOAT_EQ(gen.textWidth(), base.textWidth());

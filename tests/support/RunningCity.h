@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ScriptedRunner.h"
+#include "menus/RunScreens.h"
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
 
@@ -15,6 +16,8 @@ inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, int bloc
     CityScene::SetParams(params);
     e->Start("City");
     if (GameObject* rig = GameObject::FindWithTag("Player")) rig->AddComponent<ScriptedRunner>()->cadence = cadence;
+    // With the run menu up the runner stands: start a run from it, as a runner would.
+    if (RunScreens* menu = RunScreens::Instance()) menu->BeginRun();
     return e;
 }
 
