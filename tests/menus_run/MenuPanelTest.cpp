@@ -78,7 +78,9 @@ TEST_F(MenuPanelTest, HitTestAgainstThePanelPlane) {
         // The dot shows exactly on a hit; a controller's miss shows the 1.5 m free laser.
         EXPECT_EQ(panel.dot()->gameObject()->activeSelf(), c.hit);
         EXPECT_TRUE(panel.laser()->enabled());
-        if (!c.hit) EXPECT_NEAR(Vector3::Distance(panel.laser()->GetPosition(0), panel.laser()->GetPosition(1)), 1.5f, 1e-4f);
+        if (!c.hit) {
+            EXPECT_NEAR(Vector3::Distance(panel.laser()->GetPosition(0), panel.laser()->GetPosition(1)), 1.5f, 1e-4f);
+        }
     }
 }
 
@@ -143,7 +145,9 @@ TEST_F(MenuPanelTest, KeepInViewFollowsOnlyLargeTurnsAndSnapsOnHeight) {
         panel.KeepInView();
         const Vector3 after = panel.panel()->transform()->position();
         EXPECT_EQ(Vector3::Distance(before, after) > 1e-4f, c.moves);
-        if (c.snaps) EXPECT_NEAR(after.y, 1.6f + c.rise, 1e-5f);
+        if (c.snaps) {
+            EXPECT_NEAR(after.y, 1.6f + c.rise, 1e-5f);
+        }
         if (c.moves && !c.snaps) {
             // One frame of the glide at 6 per second covers 6/72 of the way.
             const Vector3 target = Vector3(std::sin(60.0f * Mathf::Deg2Rad), 0.0f, std::cos(60.0f * Mathf::Deg2Rad)) * 1.45f +

@@ -360,7 +360,9 @@ TEST_F(MenuTest, TheStreakLeadsTheSubtitleAfterARecentRun) {
         Make();
         const std::string sub = Plain(rs->sub());
         EXPECT_EQ(sub.rfind("Monthly goal", 0) != 0, c.shown) << sub;
-        if (c.shown) EXPECT_NE(sub.find("4"), std::string::npos);
+        if (c.shown) {
+            EXPECT_NE(sub.find("4"), std::string::npos);
+        }
     }
 }
 

@@ -153,7 +153,9 @@ TEST_F(HandMaterialsTest, OverrideRechecksOnlyWhenAskedAndWhenSlotsDiffer) {
         Seconds(0.6f);
         const bool again = Slots(hand)[0] == left && c.slotChanged;
         EXPECT_EQ(again ? 2 : 1, c.applications);
-        if (!c.slotChanged) EXPECT_EQ(o->lastAppliedMaterials.size(), kept.size());
+        if (!c.slotChanged) {
+            EXPECT_EQ(o->lastAppliedMaterials.size(), kept.size());
+        }
         Object::Destroy(hand);
         Frames(1);
     }
