@@ -11,6 +11,7 @@
 
 #include "app/CrowdReport.h"
 #include "app/FrameStats.h"
+#include "app/GuideScript.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
 #include "city/BillboardCity.h"
@@ -177,6 +178,7 @@ int RunHeadless(const Options& o) {
     bool won = false;
     Subscription onWin = QuestGameManager::OnGameWin.Subscribe([&] { won = true; });
     RunMenuStandIn menu;
+    GuideScript guide(o);
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
@@ -193,6 +195,7 @@ int RunHeadless(const Options& o) {
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
+        guide.Frame();
         crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
@@ -311,6 +314,7 @@ int RunHeadless(const Options& o) {
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
+    out["guide"] = guide.Json();
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

@@ -36,6 +36,7 @@ public:
 
 private:
     bool started_ = false;
+    bool released_ = false;
     Subscription onEnd_, onOver_;
 };
 

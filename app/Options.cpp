@@ -140,6 +140,16 @@ Options ParseOptions(int argc, char** argv) {
             o.perf = true;
         } else if (a == "--pickups") {
             o.pickups = true;
+        } else if (a == "--guide") {
+            if (const char* v = value("close, stay or skip")) {
+                const std::string g = v;
+                if (g == "close") o.guide = Options::Guide::Close;
+                else if (g == "stay") o.guide = Options::Guide::Stay;
+                else if (g == "skip") o.guide = Options::Guide::Skip;
+                else o.errors.push_back("--guide: not close, stay or skip: " + g);
+            }
+        } else if (a == "--hand") {
+            o.hand = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -153,7 +163,7 @@ std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
            "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--guide close|stay|skip] [--hand] [--help]\n";
 }
 
 std::string HelpText() {
@@ -185,6 +195,11 @@ std::string HelpText() {
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
+           "  --guide G          headless: once the guide takes input, close it with A, leave it up (stay), or\n"
+           "                     tick its skip option with the right controller and then close it (skip)\n"
+           "                     (default: close)\n"
+           "  --hand             headless: do what --guide says with a tracked right hand's ray and pinch\n"
+           "                     (default: the controller)\n"
            "  -h, --help         print this and exit\n";
 }
 

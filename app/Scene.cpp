@@ -45,7 +45,8 @@ std::optional<std::string> PrepareScene(const Options& o) {
 
 void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& started) {
     QuestGameManager* gm = QuestGameManager::Instance();
-    if (!o.minutes || started || !gm || (gait && !gait->canMoveYet())) return;
+    // Not while the guide covers the start screen.
+    if (!o.minutes || started || !gm || (gait && !gait->canMoveYet()) || OnboardingSafetyScreenFlags::IsShowing) return;
     started = true;
     if (*o.minutes <= 0.0f) {
         gm->StartFreeRun();
@@ -58,6 +59,11 @@ void StartWorkoutWhenReady(const Options& o, const GaitLocomotion* gait, bool& s
 
 bool RunMenuStandIn::Step(const Options& o, const GaitLocomotion* gait) {
     if (started_) return true;
+    // Without a start screen to start it, the runner moves freely once the guide has closed.
+    if (!o.minutes && !released_ && !OnboardingSafetyScreenFlags::IsShowing) {
+        released_ = true;
+        if (GaitLocomotion* g = FindObjectOfType<GaitLocomotion>(); g && !g->enabled()) g->SetEnabled(true);
+    }
     StartWorkoutWhenReady(o, gait, started_);
     if (!started_) return false;
     // As the start screen does after starting the workout: the run's length for the programme stage, then
@@ -65,6 +71,8 @@ bool RunMenuStandIn::Step(const Options& o, const GaitLocomotion* gait) {
     RunProgress::BeginSession(static_cast<int>(std::lrintf(*o.minutes)));
     RunScreens::Waiting = false;
     RunScreens::Visible = false;
+    // The guide held the runner still; the start screen lets it go with the run.
+    if (GaitLocomotion* g = FindObjectOfType<GaitLocomotion>(); g && !g->enabled()) g->SetEnabled(true);
     if (CoachDirector* d = CoachDirector::Instance()) d->BeginAfterMenu();
     // As the end screen does, at once within the workout's end: the coach closes the run, then the screen
     // covers the city, before any later rule evaluation of the frame could open a session.

@@ -1,5 +1,7 @@
 #include "menus/HandRayUtil.h"
 
+#include "menus/MenuPanel.h"
+
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,6 +36,15 @@ void TestNames(Transform* t, HandRayUtil::HandBonesCache& c) {
         c.wrist = t;
     for (Transform* child : t->children()) TestNames(child, c);
 }
+
+// The panels' pointer takes the hand through these.
+const bool g_hooksInstalled = [] {
+    HandPointerHooks& h = HandPointerHooks::Installed();
+    h.pickHand = [](XRHand* right, XRHand* left) { return HandRayUtil::PickHand(right, left); };
+    h.getRay = [](XRHand* hand, bool isLeft, Transform* head, Ray& out) { return HandRayUtil::GetRay(hand, isLeft, head, out); };
+    h.isPinching = [](XRHand* hand, bool wasDown) { return HandRayUtil::IsPinching(hand, wasDown); };
+    return true;
+}();
 
 } // namespace
 

@@ -91,11 +91,14 @@ public:
     // The pointer of this frame against the panel, with the guide's margin; updates the dot and the laser.
     bool GetPointerOnCanvas(float& normX, float& normY, bool& click, bool& isVrRay);
     void HandleInput();
+    // The input steps after the pointer has been read (hit and normalised position, click, VR ray).
+    void HandleInputAt(bool hit, float normX, float normY, bool click, bool isVrRay);
     static void TickHaptic();
 
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     void OnApplicationFocus(bool focused) override;
     void OnApplicationPause(bool paused) override;
 
@@ -112,7 +115,7 @@ public:
     bool skipOnboardingNextTime() const { return skipOnboardingNextTime_; }
     bool isHoveringSkip() const { return isHoveringSkip_; }
     bool isHoveringConfirm() const { return isHoveringConfirm_; }
-    bool pinchWasDown() const { return pinchWasDown_; }
+    bool pinchWasDown() const;
     float groupAlpha() const;
     bool panelShown() const;
     // Seconds of unscaled time at the end of the last close, -1 before one.
@@ -151,7 +154,6 @@ private:
     bool isFadingOut_ = false;
     bool isFadingIn_ = false;
     float fadeTimer_ = 0.0f;
-    bool pinchWasDown_ = false;
     bool isHoveringSkip_ = false;
     bool isHoveringConfirm_ = false;
     bool skipOnboardingNextTime_ = false;

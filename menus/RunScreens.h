@@ -6,6 +6,12 @@
 
 namespace jv {
 
-class RunScreens : public Component, public RunScreensFlags {};
+class RunScreens : public Component, public RunScreensFlags {
+public:
+    // Stand-ins until the run menu lands: no menu yet, the front end boots, the guide's hand-over is empty.
+    static RunScreens* Instance() { return nullptr; }
+    static inline bool AutoBoot = true;
+    static void OnOnboardingClosed() {}
+};
 
 } // namespace jv

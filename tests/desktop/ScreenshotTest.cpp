@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "menus/OnboardingSafetyScreen.h"
 #include "platform/render/Texture.h"
+#include "platform/store/Prefs.h"
 #include "support/EngineFixture.h"
 
 namespace jv {
@@ -37,6 +39,9 @@ protected:
     void SetUp() override {
         test::EngineTest::SetUp();
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        // The guide would cover the view: these shots are of what lies behind it.
+        Prefs::SetInt(OnboardingSafetyScreen::PrefSkipKey, 1);
+        Prefs::Save();
     }
 
     // Runs a desktop test scene for `seconds` and loads its screenshot into `image`.
