@@ -49,6 +49,7 @@ protected:
                                                                        Quaternion::Euler(90.0f, 0.0f, 0.0f));
         rightHand = GameObject::Create("RightHandAnchor")->AddComponent<XRHand>(kR);
         rightHand->transform()->SetPosition({0.2f, 1.3f, 0.3f});
+        GameObject::Create("LeftHandAnchor")->AddComponent<XRHand>(kL)->transform()->SetPosition({-0.2f, 1.3f, 0.3f});
         GameObject::Create("Runner")->AddComponent<GaitLocomotion>();
     }
 

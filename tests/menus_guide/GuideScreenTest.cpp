@@ -9,6 +9,7 @@
 
 #include "menus_guide/GuideFixture.h"
 #include "platform/render/Texture.h"
+#include "support/AllocationCounter.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
@@ -381,6 +382,21 @@ TEST_F(GuideTest, CloseHandsOverAndLeavesTheRunnerStillWhileTheMenuWaits) {
     Guide()->StartFadeOut();
     Seconds(0.5f, kFps);
     EXPECT_TRUE(Gait()->enabled());
+}
+
+// Steady frames of the shown guide allocate nothing: pointer, dot, laser, placement and the runner.
+TEST_F(GuideTest, SteadyFramesAllocateNothing) {
+    if (!alloc_count::kAllocationsCounted) GTEST_SKIP() << "allocations are not counted under the sanitizer";
+    StartTakingInput();
+    AimController(0.4f, 0.5f);
+    Frames(3);
+    const long before = alloc_count::Allocations();
+    for (int i = 0; i < 60; ++i) {
+        AimController(0.3f + 0.005f * static_cast<float>(i), 0.5f);
+        Frame();
+    }
+    EXPECT_EQ(alloc_count::Allocations() - before, 0);
+    EXPECT_NE(Guide()->runnerFrame(), 0) << "the runner played meanwhile";
 }
 
 // --- runner frames ---
