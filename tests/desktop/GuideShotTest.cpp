@@ -12,6 +12,7 @@
 
 #include "platform/render/Texture.h"
 #include "platform/store/AtomicFile.h"
+#include "desktop/WindowShot.h"
 #include "support/EngineFixture.h"
 
 namespace jv {
@@ -42,21 +43,8 @@ protected:
     void Shoot(const std::string& seconds, Texture2D& image) {
         test::TempDir data;
         const std::filesystem::path shot = dataDir.path() / ("guide-" + seconds + ".png");
-        const std::filesystem::path out = dataDir.path() / "out.txt";
-        const std::string cmd = "LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 "
-                                "timeout 90 xvfb-run -a -s \"-screen 0 1920x1080x24\" " +
-                                std::string(JV_BINARY_DIR) + "/app/jorvane --seconds " + seconds + " --data-dir " +
-                                data.path().string() + " --screenshot " + shot.string() + " > " + out.string() + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        std::ifstream log(out);
-        const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(rc, 0) << output;
-        std::ifstream f(shot, std::ios::binary);
-        ASSERT_TRUE(f) << "no screenshot; program said:\n" << output;
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(image.LoadImage(bytes));
-        ASSERT_EQ(image.width(), kWidth);
-        ASSERT_EQ(image.height(), kHeight);
+        test::ShootWindow("LANGUAGE=en LANG=en_US.UTF-8 LC_ALL=", "--seconds " + seconds + " --data-dir " + data.path().string(),
+                          shot, dataDir.path() / "out.txt", image, 90, "1920x1080x24");
     }
 
     // Share of the area's pixels (every other one) for which `near` holds.
