@@ -77,9 +77,11 @@ TEST_F(GuideTest, TickedSkipIsStoredAtTheClose) {
     InputFeed::Tap(Key::S);
     Frame();
     EXPECT_EQ(StoredSkip(), 1) << "stored at once";
+    Prefs::DeleteKey(OnboardingSafetyScreen::PrefSkipKey); // lost meanwhile
     InputFeed::Tap(Key::Return);
     Frame();
     EXPECT_TRUE(Guide()->isFadingOut());
+    EXPECT_EQ(StoredSkip(), 1) << "the close stores a ticked choice again";
     Prefs::DeleteKey(OnboardingSafetyScreen::PrefSkipKey);
     OnboardingSafetyScreen::Hide(); // already closing: nothing more
     Seconds(0.5f, kFps);
