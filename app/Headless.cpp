@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/GuideScript.h"
 #include "app/Hosts.h"
@@ -35,7 +36,9 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
+#include "platform/text/RichText.h"
 #include "platform/time/Clock.h"
+#include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
@@ -132,6 +135,34 @@ nlohmann::json MedalReport() {
             {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
 }
 
+// The season's rewards and the side deck's progress page as plain text.
+void RewardReport(nlohmann::json& out) {
+    const RunProgress::Data& d = RunProgress::D();
+    out["rewards"] = {{"season", d.season}, {"unlocked", d.rewardsUnlocked}, {"total", RunProgress::TotalRewards()},
+                      {"outfits_unlocked", RunProgress::OutfitsUnlocked()},
+                      {"shoes_unlocked", RunProgress::ShoesUnlocked()}};
+    const CoachDirector* director = CoachDirector::Instance();
+    out["deck_text"] =
+        StripRichText(RunProgress::DeckText(director ? &director->Stats() : nullptr, Culture::Get("en-US")));
+}
+
+// The monthly ghost after the run, and the reset generation of the data folder.
+void GhostReport(nlohmann::json& out) {
+    const GhostRunner* g = FindObjectOfType<GhostRunner>(true);
+    const std::filesystem::path file = GhostRunner::MonthPath(GhostRunner::MonthId(Clock::Now()));
+    std::error_code ec;
+    out["ghost"] = {{"has_ghost", g && g->HasGhost()},
+                    {"show", GhostRunner::ShowGhost.get()},
+                    {"from_last_month", GhostRunner::FromLastMonth.get()},
+                    {"saved_total_km", GhostRunner::SavedTotalKm.get()},
+                    {"saved_avg_kmh", GhostRunner::SavedAvgKmh.get()},
+                    {"month_best_kmh", g ? g->monthBestKmh() : 0.0f},
+                    {"recorded_samples", g ? g->rec().size() : 0},
+                    {"saved_this_run", g && g->savedThisRun()},
+                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()}};
+    out["reset_epoch"] = Prefs::GetInt(GhostRunner::kEpochKey, 0);
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -166,6 +197,7 @@ int RunHeadless(const Options& o) {
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
     if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
+    if (o.ghost) GhostRunner::ShowGhost = *o.ghost;
     CoachOffsetMeter coachOffset;
 
     Ref<PerfMonitor> perf;
@@ -234,6 +266,7 @@ int RunHeadless(const Options& o) {
     stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
+    out["street_audio"] = StreetAudioJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -253,6 +286,9 @@ int RunHeadless(const Options& o) {
         out["coach_anim"] = {w[0], w[1], w[2], w[3]};
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
+        const bool sara = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_accessories"] = coach->accessories(sara).GetSummaryLabel(sara);
+        out["coach_accessory_parts"] = CoachFitnessAccessories::CountAccessoryParts(coach->spawnedCoach());
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -314,6 +350,8 @@ int RunHeadless(const Options& o) {
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
+    RewardReport(out);
+    GhostReport(out);
     out["guide"] = guide.Json();
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);

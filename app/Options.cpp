@@ -140,6 +140,13 @@ Options ParseOptions(int argc, char** argv) {
             o.perf = true;
         } else if (a == "--pickups") {
             o.pickups = true;
+        } else if (a == "--ghost") {
+            if (const char* v = value("on or off")) {
+                const std::string g = v;
+                if (g == "on") o.ghost = true;
+                else if (g == "off") o.ghost = false;
+                else o.errors.push_back("--ghost: not on or off: " + g);
+            }
         } else if (a == "--guide") {
             if (const char* v = value("close, stay or skip")) {
                 const std::string g = v;
@@ -163,7 +170,8 @@ std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
            "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--guide close|stay|skip] [--hand] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--ghost on|off] [--guide close|stay|skip] [--hand]\n"
+           "               [--help]\n";
 }
 
 std::string HelpText() {
@@ -195,6 +203,8 @@ std::string HelpText() {
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
+           "  --ghost on|off     headless: race the month's ghost in this run, as the start screen's ghost\n"
+           "                     row sets it (default: on)\n"
            "  --guide G          headless: once the guide takes input, close it with A, leave it up (stay), or\n"
            "                     tick its skip option with the right controller and then close it (skip)\n"
            "                     (default: close)\n"

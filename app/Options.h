@@ -29,6 +29,7 @@ struct Options {
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
+    std::optional<bool> ghost;         // race the monthly ghost (as the start screen's ghost row sets it)
     // Headless: what the scripted runner does with the guide once it takes input: close it, leave it up,
     // or tick "skip next time" with the pointer and then close it; --hand does it with a tracked hand.
     enum class Guide { Close, Stay, Skip } guide = Guide::Close;

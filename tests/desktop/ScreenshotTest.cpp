@@ -98,6 +98,36 @@ TEST_F(DesktopTest, HumanoidsAreDrawnAndMove) {
     }
 }
 
+TEST_F(DesktopTest, TheCoachWearsItsAccessoriesOnItsHead) {
+    Texture2D image(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", image));
+    // Over the coach's head: the cyan cap (the outfit's top colour) and the lime headphones (the shoes').
+    int cap = 0, phones = 0, total = 0;
+    ForEachPixel({280, 360, 300, 360}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        ++total;
+        if (c.b > 150 && c.g > 120 && c.r < 90) ++cap;
+        if (c.g > 150 && c.r > 90 && c.b < 90) ++phones;
+    });
+    EXPECT_GT(cap, total / 12) << "no cap on the coach's head";
+    EXPECT_GT(phones, 2) << "no headphones";
+    // The sport glasses' lens faces into the head by its corners; lit on the side seen, it shows its mirror
+    // colour (green over blue) toward the sun-lit camera instead of a dark shade.
+    int lens = 0;
+    ForEachPixel({280, 360, 300, 360}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        if (c.g > 120 && c.b > 90 && c.g > c.b + 5 && c.r < 90) ++lens;
+    });
+    EXPECT_GT(lens, 8) << "the lens is not lit on its seen side";
+    // Nothing of the kind floats above the head.
+    int above = 0;
+    ForEachPixel({260, 380, 240, 295}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        if (!Near(c, clear)) ++above;
+    });
+    EXPECT_EQ(above, 0);
+}
+
 TEST_F(DesktopTest, CityLifeModelsAreDrawn) {
     Texture2D image(1, 1);
     ASSERT_NO_FATAL_FAILURE(Shoot("2", image, "CityLifeTest"));
