@@ -108,8 +108,9 @@ bool Dark(Color32 c) { return c.r < 40 && c.g < 50 && c.b < 70; }
 
 TEST_F(GuideShotTest, FirstStartShowsTheGuide) {
     Texture2D early(1, 1), late(1, 1);
-    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", early));
-    ASSERT_NO_FATAL_FAILURE(Shoot("1.3", late));
+    // A quarter of a second apart: about five of the figure's twelve frames, never a whole stride.
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.5", early));
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.75", late));
 
     // The backdrop: the strips the cards and texts leave free are its dark blue.
     for (const Area& a : {Area{0.006f, 0.2f, 0.03f, 0.4f}, Area{0.97f, 0.2f, 0.994f, 0.4f}, Area{0.05f, 0.81f, 0.2f, 0.84f},
