@@ -15,6 +15,7 @@
 #include "app/GuideScript.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "app/WatchScript.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
 #include "city/SkyCity.h"
@@ -42,6 +43,7 @@
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
+#include "wrist/WatchReport.h"
 
 namespace jv::app {
 namespace {
@@ -159,7 +161,12 @@ void GhostReport(nlohmann::json& out) {
                     {"month_best_kmh", g ? g->monthBestKmh() : 0.0f},
                     {"recorded_samples", g ? g->rec().size() : 0},
                     {"saved_this_run", g && g->savedThisRun()},
-                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()}};
+                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()},
+                    {"gap_m", g ? g->gapM() : 0.0f},
+                    {"side", g ? g->side() : 0},
+                    {"result", g ? g->SessionResult() : 2},
+                    {"outcome_at_s", g && g->outcomeAt() >= 0.0f ? nlohmann::json(g->outcomeAt()) : nlohmann::json()},
+                    {"figure_shown", g && g->figureShown()}};
     out["reset_epoch"] = Prefs::GetInt(GhostRunner::kEpochKey, 0);
 }
 
@@ -193,6 +200,7 @@ int RunHeadless(const Options& o) {
         runner->routeSeed = o.seed.value_or(1u);
     }
     RunMeter meter;
+    ScriptWatchInputs(o, 72.0f);
 
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
@@ -347,6 +355,7 @@ int RunHeadless(const Options& o) {
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
+    watch::ReportWatch(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;

@@ -147,6 +147,10 @@ Options ParseOptions(int argc, char** argv) {
                 else if (g == "off") o.ghost = false;
                 else o.errors.push_back("--ghost: not on or off: " + g);
             }
+        } else if (a == "--controllers-down") {
+            o.controllersDown = true;
+        } else if (a == "--calibrate") {
+            o.calibrate = true;
         } else if (a == "--guide") {
             if (const char* v = value("close, stay or skip")) {
                 const std::string g = v;
@@ -170,7 +174,8 @@ std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
            "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--ghost on|off] [--guide close|stay|skip] [--hand]\n"
+           "               [--date YYYY-MM-DD[THH:MM]] [--ghost on|off] [--controllers-down] [--calibrate]\n"
+           "               [--guide close|stay|skip] [--hand]\n"
            "               [--help]\n";
 }
 
@@ -205,6 +210,10 @@ std::string HelpText() {
            "                     (default: today)\n"
            "  --ghost on|off     headless: race the month's ghost in this run, as the start screen's ghost\n"
            "                     row sets it (default: on)\n"
+           "  --controllers-down headless: the hands are tracked and both controllers lie tracked on a table, so\n"
+           "                     the watch sits on the left wrist (default: controllers in hand)\n"
+           "  --calibrate        headless: hold the left stick click 1.5 s, lift the watch 3 cm with the right\n"
+           "                     grip, hold again; the new pose is saved (default: off)\n"
            "  --guide G          headless: once the guide takes input, close it with A, leave it up (stay), or\n"
            "                     tick its skip option with the right controller and then close it (skip)\n"
            "                     (default: close)\n"

@@ -29,6 +29,8 @@ struct Options {
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
+    bool controllersDown = false;      // headless: hands tracked, controllers tracked but put down
+    bool calibrate = false;            // headless: calibrate the watch with the controllers
     std::optional<bool> ghost;         // race the monthly ghost (as the start screen's ghost row sets it)
     // Headless: what the scripted runner does with the guide once it takes input: close it, leave it up,
     // or tick "skip next time" with the pointer and then close it; --hand does it with a tracked hand.

@@ -1,45 +1,81 @@
-// The ghost runner's frame step in the whole city, a runner at 165 spm recording for up to an hour (the
-// samples' buffer is made at creation). Reports the ghost's own time per frame and its heap allocations
-// per frame (must be 0).
+// The ghost runner's frame step in the whole city, a runner at 165 spm: the recording (the samples' buffer
+// is made at creation and holds an hour) and the replay of a stored ghost with its figure placed beside the
+// runner, walls kept. Reports the ghost's own time per frame and its heap allocations in frames that say
+// no line (must be 0); frames that format a gap or pass line are counted apart.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "coach/CoachDirector.h"
 #include "core/RunEstimator.h"
 #include "platform/scene/Engine.h"
+#include "platform/store/Json.h"
+#include "platform/store/Paths.h"
+#include "platform/store/Prefs.h"
 #include "progress/GhostRunner.h"
 #include "support/AllocationCounter.h"
+#include "support/EngineFixture.h"
 #include "support/RunningCity.h"
 
 namespace {
 
 using namespace jv;
 
+// Counts the lines the ghost hands to the coach.
+struct CountingVoice : RunProgress::Voice {
+    int lines = 0;
+    void SayText(std::string_view, bool, bool) override { ++lines; }
+};
+
 void BM_GhostFrame(benchmark::State& state) {
+    test::TempDir data;  // the stored ghost goes here, not to the user's folder
+    Paths::SetPersistentDataPath(data.path());
     auto engine = test::StartRunningCity(165.0f);
     engine->RunFor(3.0f);
-    CoachDirector* director = CoachDirector::Instance();
-    GhostRunner* ghost = director ? director->gameObject()->GetComponent<GhostRunner>() : nullptr;
-    if (!ghost) {
-        state.SkipWithError("no ghost runner in the city");
+    // A director that knows three saved runs, with its ghost: a 10 km/h ghost of an hour.
+    CoachProgress p;
+    p.runs = 3;
+    Prefs::SetString(CoachDirector::PrefKey, ToJson(p));
+    GameObject* go = GameObject::Create("BenchDirector");
+    CoachDirector* director = go->AddComponent<CoachDirector>();
+    director->SetEnabled(false);
+    GhostRunner* ghost = go->AddComponent<GhostRunner>();
+    CountingVoice voice;
+    ghost->voice = &voice;
+    std::vector<float> samples;
+    for (int i = 0; i < 3600; ++i) samples.push_back(10.0f * static_cast<float>(i) / 3600.0f);
+    ghost->SaveMonthBest(samples);
+    engine->Step(1.0f / 72.0f);
+    ghost->Begin(RunEstimator::DistanceKm());
+    engine->RunFor(10.0f);  // past the intro; the panel has come and gone
+    if (!ghost->HasGhost() || !ghost->model()) {
+        state.SkipWithError("no ghost figure in the city");
         return;
     }
-    ghost->Begin(RunEstimator::DistanceKm());
-    long allocs = 0, frames = 0;
+    long allocs = 0, frames = 0, lineFrames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         engine->Step(1.0f / 72.0f);
+        const int said = voice.lines;
         state.ResumeTiming();
         const long before = alloc_count::Allocations();
         ghost->Update();
-        allocs += alloc_count::Allocations() - before;
+        const long after = alloc_count::Allocations();
+        state.PauseTiming();
+        // A frame that formats a gap or pass line is counted apart.
+        if (voice.lines != said || ghost->hudTimer() > 4.0f) ++lineFrames;
+        else allocs += after - before;
         ++frames;
+        state.ResumeTiming();
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(frames - lineFrames > 0 ? frames - lineFrames : 1);
+    state.counters["line_frames"] = static_cast<double>(lineFrames);
     state.counters["samples"] = static_cast<double>(ghost->rec().size());
+    state.counters["figure_shown"] = ghost->figureShown() ? 1.0 : 0.0;
 }
-// 20 000 frames of 1/72 s, stepped twice each (the engine's and the measured one): about 9 minutes of samples.
 BENCHMARK(BM_GhostFrame)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 } // namespace

@@ -7,14 +7,29 @@
 #include <system_error>
 
 #include "coach/CoachDirector.h"
+#include "coach/VirtualCoachPacer.h"
+#include "core/GaitLocomotion.h"
 #include "core/RunEstimator.h"
 #include "core/UserProfile.h"
+#include "platform/anim/Animator.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Quaternion.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Shader.h"
 #include "platform/store/AtomicFile.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/time/Clock.h"
+#include "progress/ProgressTexts.h"
 #include "progress/RunProgress.h"
 
 namespace jv {
@@ -156,6 +171,7 @@ void GhostRunner::DeleteGhostData() {
 void GhostRunner::ForgetGhost() {
     best_.reset();
     monthBestKmh_ = 0.0f;
+    HideFigure();
 }
 
 void GhostRunner::ResetEverything() {
@@ -234,6 +250,8 @@ CoachDirector* GhostRunner::Director() const {
 
 float GhostRunner::DistanceKm() const { return distance ? distance() : RunEstimator::DistanceKm(); }
 
+float GhostRunner::DisplayKmh() const { return speedKmh ? speedKmh() : RunEstimator::SpeedKmh(); }
+
 bool GhostRunner::HasGhost() const {
     const CoachDirector* d = Director();
     return d && d->Stats().runs >= MinRunsRequired && best_ && best_->size() >= 2;
@@ -270,27 +288,408 @@ void GhostRunner::Begin(float realKmNow) {
     beatenSaid_ = false;
     ghostWonSaid_ = false;
     savedThisRun_ = false;
+    introShown_ = false;
+    side_ = 0;
+    passCooldown_ = 15.0f;
+    hudTimer_ = 0.0f;
+    if (GameObject* h = hud_.get()) h->SetActive(false);
+    gapTimer_ = 60.0f;
+    myKmAtStart_ = -1.0f;
+    ghostTime_ = 0.0f;
+    gapM_ = 0.0f;
+    outcomeAt_ = -1.0f;
+    warnedNoCoach_ = warnedNoModel_ = false;
+    FindPlayer();
+    if (HasGhost()) EnsureModel();
 }
 
 void GhostRunner::Update() {
     if (!active_) return;
     const float dt = Time::deltaTime();
     t_ += dt;
+    passCooldown_ -= dt;
+    const float runKm = DistanceKm() - startKm_;
     recTimer_ += dt;
     if (recTimer_ >= 1.0f) {
         recTimer_ -= 1.0f;
-        rec_.push_back(DistanceKm() - startKm_);
+        rec_.push_back(runKm);
     }
+    Replay(dt, runKm);
 }
 
 void GhostRunner::End(bool valid) {
     if (!active_) return;
     active_ = false;
+    HideFigure();
     rec_.push_back(DistanceKm() - startKm_);
     if (!valid || rec_.size() < 3) return;
     const Samples trimmed = TrimStill(rec_);
     if (trimmed.size() >= 2 && trimmed.back() >= minGhostKm && AvgKmh(trimmed) > monthBestKmh_ + 0.05f)
         SaveMonthBest(trimmed);
+}
+
+// ------------------------------------------------------------------ replay beside the runner
+
+void GhostRunner::Start() {
+    if (HasGhost()) EnsureModel();
+}
+
+void GhostRunner::OnDestroy() {
+    if (graphValid_ && graph_.IsValid()) graph_.Destroy();
+    graphValid_ = false;
+    if (Material* m = mat_.get()) Object::Destroy(m);
+}
+
+bool GhostRunner::figureShown() const {
+    const GameObject* m = model_.get();
+    return m && m->activeSelf();
+}
+
+void GhostRunner::HideFigure() {
+    if (GameObject* m = model_.get(); m && m->activeSelf()) m->SetActive(false);
+    if (GameObject* h = hud_.get(); h && h->activeSelf()) h->SetActive(false);
+}
+
+void GhostRunner::Say(std::string_view text, bool important) {
+    if (voice) voice->SayText(text, important, false);
+    else if (CoachDirector* d = Director()) d->SayText(text, important, false);
+}
+
+float GhostRunner::Sample(float time) const {
+    if (!best_ || best_->empty()) return 0.0f;
+    const Samples& b = *best_;
+    const float last = static_cast<float>(b.size() - 1);
+    if (time >= last) return b.back();
+    const float ft = std::max(time, 0.0f);
+    const size_t i = static_cast<size_t>(std::floor(ft));
+    return b[i] + (b[i + 1] - b[i]) * Mathf::Clamp01(ft - static_cast<float>(i));
+}
+
+float GhostRunner::ClipSpeed(float kmh) {
+    if (kmh < 1.5f) return 0.0f;
+    return Mathf::Clamp(kmh / 3.6f / 3.0f, 0.6f, 1.6f);
+}
+
+void GhostRunner::FindPlayer() {
+    if (!player_) {
+        if (GaitLocomotion* g = FindObjectOfType<GaitLocomotion>()) player_ = g->transform();
+    }
+    if (!head_) {
+        if (Camera* c = Camera::main()) head_ = c->transform();
+    }
+}
+
+void GhostRunner::TrackPlayer() {
+    if (!player_) FindPlayer();
+}
+
+void GhostRunner::Replay(float dt, float runKm) {
+    TrackPlayer();
+    if (!HasGhost()) return;
+    if (!ShowGhost) {
+        HideFigure();
+        return;
+    }
+    const bool intro = t_ < introSeconds;
+    if (!intro) {
+        if (myKmAtStart_ < 0.0f) myKmAtStart_ = runKm;
+        ghostTime_ += dt;
+    }
+    const float ghostKm = Sample(ghostTime_);
+    const float total = best_->back();
+    const float n = static_cast<float>(best_->size());
+    const float myKm = myKmAtStart_ < 0.0f ? 0.0f : runKm - myKmAtStart_;
+    const Culture& c = Director() ? Director()->Culture() : Culture::Invariant();
+
+    if (!beatenSaid_ && !ghostWonSaid_ && !intro && ghostTime_ >= n - 1.0f && myKm < total) {
+        ghostWonSaid_ = true;
+        outcomeAt_ = t_;
+        Say(Format(c, ProgressTexts::T("msg_ghost_won"), ToString(total, "0.0", c)), true);
+    }
+    if (!beatenSaid_ && !intro && !ghostWonSaid_ && myKm >= total) {
+        beatenSaid_ = true;
+        outcomeAt_ = t_;
+        RunProgress::OnGhostBeaten(nullptr);
+        Say(ProgressTexts::T("msg_ghost_beaten"), true);
+    }
+    const bool over = beatenSaid_ || ghostWonSaid_;
+
+    gapTimer_ -= dt;
+    const float gap = intro ? 0.0f : (ghostKm - (runKm - myKmAtStart_)) * 1000.0f;
+    // Once the race is decided its last gap and side stay as they were.
+    if (!over) gapM_ = gap;
+    int newSide = side_;
+    if (!intro && !over) {
+        if (!over && gapTimer_ <= 0.0f && Director() && std::fabs(gap) > 15.0f) {
+            gapTimer_ = 90.0f;
+            const int metres = static_cast<int>(std::nearbyint(std::fabs(gap)));
+            Say(Format(Culture::Invariant(), ProgressTexts::T(gap < 0.0f ? "msg_ghost_gap_ahead" : "msg_ghost_gap_behind"),
+                       metres),
+                false);
+        }
+        if (gap > 4.0f) newSide = 1;
+        else if (gap < -4.0f) newSide = -1;
+    }
+    if (newSide != side_) {
+        // After either outcome no pass line comes: the figure is gone.
+        if (side_ != 0 && passCooldown_ <= 0.0f && !over) {
+            if (figureShown() && hud_) ShowHud(ProgressTexts::T(newSide < 0 ? "ghost_said_passed" : "ghost_said_caught"), 4.5f);
+            else Say(ProgressTexts::T(newSide < 0 ? "msg_ghost_ahead" : "msg_ghost_behind"), false);
+            passCooldown_ = 60.0f;
+        }
+        side_ = newSide;
+    }
+    PlaceModel(gap, intro, ghostTime_ > n - 1.0f);
+}
+
+void GhostRunner::PlaceModel(float deltaRealM, bool intro, bool ghostFinished) {
+    if (!model_) EnsureModel();
+    GameObject* m = model_.get();
+    if (!m) return;
+    if (!player_) FindPlayer();
+    const Transform* player = player_.get();
+    if (!player) return;
+    if (!ShowGhost) {
+        HideFigure();
+        return;
+    }
+    const bool show = !beatenSaid_ && !ghostWonSaid_;
+    if (m->activeSelf() != show) m->SetActive(show);
+    if (!show) return;
+    const Culture& c = Director() ? Director()->Culture() : Culture::Invariant();
+    if (!introShown_) {
+        introShown_ = true;
+        ShowHud(Format(c, ProgressTexts::T(FromLastMonth ? "ghost_intro_last" : "ghost_intro"),
+                       ToString(SavedTotalKm.get(), "0.0", c), ToString(SavedAvgKmh.get(), "0.0", c)),
+                introSeconds + 4.0f);
+    }
+    UpdateHud();
+
+    VirtualCoachPacer* coach = VirtualCoachPacer::Instance();
+    Vector3 f = player->forward();
+    if (coach) {
+        const Vector3 sf = coach->SmoothedForward();
+        if (sf.sqrMagnitude() > 0.01f) f = sf;
+    }
+    f.y = 0.0f;
+    if (f.sqrMagnitude() < 0.001f) f = Vector3::forward();
+    f = f.normalized();
+    const Vector3 r = Vector3::Cross(Vector3::up(), f).normalized();
+    const float sideOffset = coach ? coach->lateralOffsetRight : 1.1f;
+    const float lead = coach ? coach->forwardLeadDistance : 2.8f;
+    const float ahead = Mathf::Clamp(intro ? lead : lead + deltaRealM, -12.0f, 30.0f);
+    const Vector3 pos = player->position();
+    const Vector3 ideal = pos + f * ahead - r * sideOffset;
+    const Vector3 mirrored = pos + f * ahead + r * sideOffset;
+    Vector3 target = ideal;
+    float height = pos.y;
+    if (coach) {
+        target = coach->KeepOutOfWalls(pos, ideal, mirrored);
+        height = coach->GetGroundHeight(target, pos.y);
+    }
+    Vector3 facing = f;
+    Vector3 toRunner = pos - target;
+    toRunner.y = 0.0f;
+    if (std::fabs(ahead) < 4.0f && DisplayKmh() / 3.6f < 0.25f && toRunner.sqrMagnitude() > 0.01f) facing = toRunner;
+
+    const float dt = Time::deltaTime();
+    Transform* mt = m->transform();
+    mt->SetPosition(Vector3::SmoothDamp(mt->position(), {target.x, height, target.z}, ghostVelocity_, 0.12f,
+                                        Mathf::Infinity, dt));
+    mt->SetRotation(Quaternion::Slerp(mt->rotation(), Quaternion::LookRotation(facing, Vector3::up()), 8.0f * dt));
+
+    float kmh;
+    if (intro) {
+        kmh = DisplayKmh();
+    } else if (ghostFinished) {
+        kmh = 0.0f;
+    } else {
+        const Samples& b = *best_;
+        const float last = static_cast<float>(b.size()) - 2.0f;
+        const size_t i = static_cast<size_t>(std::floor(Mathf::Clamp(ghostTime_, 0.0f, std::max(last, 0.0f))));
+        kmh = b.size() >= 2 ? (b[i + 1] - b[i]) * 3600.0f : 0.0f;
+    }
+    clipSpeed_ = ClipSpeed(kmh);
+    if (graphValid_ && runPlayable_.IsValid()) runPlayable_.SetSpeed(clipSpeed_);
+}
+
+void GhostRunner::EnsureModel() {
+    if (model_) return;
+    VirtualCoachPacer* coach = VirtualCoachPacer::Instance();
+    if (!coach) {
+        if (!warnedNoCoach_) Log::Warning("[Fantasma] Coach non trovato: sagoma non creata");
+        warnedNoCoach_ = true;
+        return;
+    }
+    using G = VirtualCoachPacer::CoachGender;
+    const bool maleActive = coach->activeCoach == G::Male_Adam;
+    const VirtualCoachPacer::ModelTemplate& tmpl =
+        maleActive ? Pick(coach->femaleCoachPrefab, coach->maleCoachPrefab)
+                   : Pick(coach->maleCoachPrefab, coach->femaleCoachPrefab);
+    AnimationClip* clip;
+    if (maleActive || coach->adamUsesSaraAnimations) clip = Pick(coach->femaleRunClip, coach->maleRunClip).get();
+    else clip = Pick(coach->maleRunClip, coach->femaleRunClip).get();
+    if (!tmpl) {
+        if (!warnedNoModel_) Log::Warning("[Fantasma] Modello del coach mancante: sagoma non creata");
+        warnedNoModel_ = true;
+        return;
+    }
+
+    GameObject* holder = GameObject::Create("GhostHolder");
+    holder->SetActive(false);
+    GameObject* copy = tmpl();
+    if (!copy) {
+        Object::DestroyImmediate(holder);
+        if (!warnedNoModel_) Log::Warning("[Fantasma] Modello del coach mancante: sagoma non creata");
+        warnedNoModel_ = true;
+        return;
+    }
+    copy->transform()->SetParent(holder->transform(), false);
+    copy->SetName("GhostRunner");
+
+    // Only what draws and animates stays: no script, collider or body of the coach runs on its ghost.
+    std::vector<Transform*> nodes;
+    copy->transform()->GetComponentsInChildren(nodes, true);
+    std::vector<Component*> doomed;
+    for (Transform* node : nodes) {
+        for (const auto& comp : node->gameObject()->components()) {
+            Component* cp = comp.get();
+            if (dynamic_cast<Transform*>(cp) || dynamic_cast<Renderer*>(cp) || dynamic_cast<MeshFilter*>(cp) ||
+                dynamic_cast<Animator*>(cp))
+                continue;
+            doomed.push_back(cp);
+        }
+        std::string lower = node->gameObject()->name();
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (lower.find("eyewear") != std::string::npos) node->gameObject()->SetActive(false);
+    }
+    for (Component* cp : doomed) Object::DestroyImmediate(cp);
+
+    Material* mat = Material::Create(Shader::FindOrDefault("Sprites/Default"), "GhostRunner");
+    mat->SetColor(ghostColor);
+    mat->SetRenderQueue(3000);
+    mat_ = mat;
+    std::vector<Renderer*> renderers;
+    copy->transform()->GetComponentsInChildren(renderers, true);
+    for (Renderer* rd : renderers) {
+        std::vector<Ref<Material>> slots(static_cast<size_t>(std::max(rd->materialCount(), 1)), Ref<Material>(mat));
+        rd->SetSharedMaterials(std::move(slots));
+        rd->SetShadowCastingMode(ShadowCastingMode::Off);
+        rd->SetReceiveShadows(false);
+        rd->SetLightProbes(false);
+        rd->SetReflectionProbes(false);
+    }
+
+    Animator* animator = copy->transform()->GetComponentInChildren<Animator>(true);
+    if (!animator) animator = copy->AddComponent<Animator>();
+    animator->SetApplyRootMotion(false);
+    animator->SetCullingMode(AnimatorCullingMode::CullCompletely);
+    if (clip) {
+        graph_ = PlayableGraph::Create("GhostRunner");
+        graph_.SetTimeUpdateMode(DirectorUpdateMode::GameTime);
+        AnimationPlayableOutput out = AnimationPlayableOutput::Create(graph_, "Animation", animator);
+        runPlayable_ = AnimationClipPlayable::Create(graph_, clip);
+        out.SetSourcePlayable(runPlayable_);
+        graph_.Play();
+        graphValid_ = true;
+    }
+
+    BuildHud(copy->transform());
+    copy->SetActive(false);
+    copy->transform()->SetParent(transform(), true);
+    Object::Destroy(holder);
+    model_ = copy;
+}
+
+// ------------------------------------------------------------------ the panel
+
+void GhostRunner::Fill(Transform* rt) {
+    RectTransform* r = RectTransform::Of(rt->gameObject());
+    r->SetAnchorMin({0, 0});
+    r->SetAnchorMax({1, 1});
+    r->SetOffsetMin({0, 0});
+    r->SetOffsetMax({0, 0});
+}
+
+Text* GhostRunner::MakeText(Transform* parent, const char* name, float yMin, float yMax, int size, bool bold,
+                            Color color) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent, false);
+    go->SetLayer(parent->gameObject()->layer());
+    RectTransform* rt = RectTransform::Of(go);
+    rt->SetAnchorMin({0.0f, yMin});
+    rt->SetAnchorMax({1.0f, yMax});
+    rt->SetOffsetMin({14.0f, 0.0f});
+    rt->SetOffsetMax({-14.0f, 0.0f});
+    Text* t = go->AddComponent<Text>();
+    Font* font = Font::Builtin("LegacyRuntime.ttf");
+    if (!font) font = Font::Builtin("Arial.ttf");
+    if (font) t->SetFont(font);
+    t->SetFontSize(size);
+    t->SetFontStyle(bold ? FontStyle::Bold : FontStyle::Normal);
+    t->SetColor(color);
+    t->SetAlignment(TextAnchor::MiddleCenter);
+    t->SetHorizontalOverflow(HorizontalWrapMode::Wrap);
+    t->SetVerticalOverflow(VerticalWrapMode::Overflow);
+    t->SetResizeTextForBestFit(true);
+    t->SetResizeTextMinSize(14);
+    t->SetResizeTextMaxSize(size);
+    return t;
+}
+
+void GhostRunner::BuildHud(Transform* parent) {
+    GameObject* root = GameObject::Create("GhostHUD");
+    root->transform()->SetParent(parent, false);
+    root->transform()->SetLocalPosition({0.0f, 2.0f, 0.0f});
+    root->transform()->SetLocalScale(Vector3(0.0022f, 0.0022f, 0.0022f));
+    root->SetLayer(parent->gameObject()->layer());
+    Canvas* canvas = root->AddComponent<Canvas>();
+    canvas->SetRenderMode(RenderMode::WorldSpace);
+    canvas->SetSize({460.0f, 115.0f});
+    Transform* rt = root->transform();
+
+    GameObject* bg = GameObject::Create("Background");
+    bg->transform()->SetParent(rt, false);
+    Fill(bg->transform());
+    bg->AddComponent<Image>()->SetColor({0.05f, 0.09f, 0.16f, 0.88f});
+    GameObject* accent = GameObject::Create("AccentBar");
+    accent->transform()->SetParent(rt, false);
+    RectTransform* ar = RectTransform::Of(accent);
+    ar->SetAnchorMin({0, 1});
+    ar->SetAnchorMax({1, 1});
+    ar->SetPivot({0.5f, 1.0f});
+    ar->SetSizeDelta({0.0f, 6.0f});
+    ar->SetAnchoredPosition({0.0f, 0.0f});
+    accent->AddComponent<Image>()->SetColor({0.35f, 0.85f, 1.0f, 1.0f});
+    hudTitle_ = MakeText(rt, "Title", 0.55f, 0.95f, 22, true, {0.45f, 0.88f, 1.0f, 1.0f});
+    hudMsg_ = MakeText(rt, "Message", 0.06f, 0.56f, 22, false, Color::white());
+    root->SetActive(false);
+    hud_ = root;
+}
+
+void GhostRunner::ShowHud(std::string_view msg, float seconds) {
+    GameObject* h = hud_.get();
+    if (!h) return;
+    if (Text* t = hudTitle_.get()) t->SetText(ProgressTexts::T(FromLastMonth ? "ghost_title_last" : "ghost_title"));
+    if (Text* t = hudMsg_.get()) t->SetText(msg);
+    hudTimer_ = seconds;
+    h->SetActive(true);
+}
+
+void GhostRunner::UpdateHud() {
+    GameObject* h = hud_.get();
+    if (!h || !h->activeSelf()) return;
+    hudTimer_ -= Time::deltaTime();
+    if (hudTimer_ <= 0.0f) {
+        h->SetActive(false);
+        return;
+    }
+    if (!head_) FindPlayer();
+    const Transform* head = head_.get();
+    if (!head) return;
+    Vector3 d = h->transform()->position() - head->position();
+    d.y = 0.0f;
+    if (d.sqrMagnitude() > 0.0001f) h->transform()->SetRotation(Quaternion::LookRotation(d.normalized(), Vector3::up()));
 }
 
 } // namespace jv

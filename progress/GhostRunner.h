@@ -16,7 +16,12 @@
 #include <vector>
 
 #include "coach/ProgressLinks.h"
+#include "progress/RunProgress.h"
+#include "platform/anim/PlayableGraph.h"
 #include "platform/math/Color.h"
+#include "platform/math/Vector3.h"
+#include "platform/render/Material.h"
+#include "platform/ui/Text.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Statics.h"
 #include "platform/time/DateTime.h"
@@ -92,13 +97,57 @@ public:
     // A run was saved as the month's ghost since the component was created.
     bool savedThisRun() const { return savedThisRun_; }
 
+    // ---- replay beside the runner
+    void EnsureModel();
+    void PlaceModel(float deltaRealM, bool intro, bool ghostFinished);
+    // The ghost's km at a time of its own clock.
+    float Sample(float time) const;
+    void FindPlayer();
+    void TrackPlayer();
+    // a when it is a live scene object, else b.
+    template <class T>
+    static T Pick(const T& a, const T& b) {
+        return a ? a : b;
+    }
+    void BuildHud(Transform* parent);
+    static Text* MakeText(Transform* parent, const char* name, float yMin, float yMax, int size, bool bold, Color color);
+    static void Fill(Transform* rt);
+    void ShowHud(std::string_view msg, float seconds);
+    void UpdateHud();
+    // The clip speed for a ghost running at kmh.
+    static float ClipSpeed(float kmh);
+    // The runner's display speed (km/h); null reads the running figures. Tests script it.
+    std::function<float()> speedKmh;
+    // Whoever speaks the ghost's lines: the coach director on this object unless set (tests).
+    RunProgress::Voice* voice = nullptr;
+
+    int side() const { return side_; }
+    float gapM() const { return gapM_; }
+    float ghostTime() const { return ghostTime_; }
+    float hudTimer() const { return hudTimer_; }
+    float clipSpeed() const { return clipSpeed_; }
+    // Game second since Begin of the beaten or won line; negative while neither came.
+    float outcomeAt() const { return outcomeAt_; }
+    GameObject* model() const { return model_.get(); }
+    GameObject* hud() const { return hud_.get(); }
+    Text* hudTitle() const { return hudTitle_.get(); }
+    Text* hudMsg() const { return hudMsg_.get(); }
+    bool figureShown() const;
+    Material* material() const { return mat_.get(); }
+
     void Awake() override;
+    void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
     float DistanceKm() const;
+    float DisplayKmh() const;
     CoachDirector* Director() const;
     void ForgetGhost();
+    void HideFigure();
+    void Replay(float dt, float runKm);
+    void Say(std::string_view text, bool important);
 
     std::optional<Samples> best_;
     Samples rec_;
@@ -112,6 +161,23 @@ private:
     int loadedMonth_ = -1;
     bool savedThisRun_ = false;
     mutable Ref<CoachDirector> director_;
+
+    int side_ = 0;
+    float passCooldown_ = 0.0f, gapTimer_ = 0.0f;
+    Ref<Transform> player_, head_;
+    Vector3 ghostVelocity_;
+    Ref<GameObject> model_;
+    PlayableGraph graph_;
+    AnimationClipPlayable runPlayable_;
+    bool graphValid_ = false;
+    Ref<Material> mat_;
+    Ref<GameObject> hud_;
+    Ref<Text> hudTitle_, hudMsg_;
+    float hudTimer_ = 0.0f;
+    bool introShown_ = false;
+    float myKmAtStart_ = -1.0f, ghostTime_ = 0.0f;
+    float gapM_ = 0.0f, clipSpeed_ = 0.0f, outcomeAt_ = -1.0f;
+    bool warnedNoCoach_ = false, warnedNoModel_ = false;
 };
 
 } // namespace jv

@@ -88,6 +88,16 @@ InputSystem& S() { return Engine::Current().Service<InputSystem>(); }
 bool Input::GetKey(Key k) { return S().keys.held[Index(k)]; }
 bool Input::GetKeyDown(Key k) { return S().keys.down[Index(k)]; }
 bool Input::GetKeyUp(Key k) { return S().keys.up[Index(k)]; }
+float Input::GetAxis(std::string_view name) {
+    auto pair = [](Key minus1, Key minus2, Key plus1, Key plus2) {
+        const float plus = GetKey(plus1) || GetKey(plus2) ? 1.0f : 0.0f;
+        const float minus = GetKey(minus1) || GetKey(minus2) ? 1.0f : 0.0f;
+        return plus - minus;
+    };
+    if (name == "Horizontal") return pair(Key::A, Key::LeftArrow, Key::D, Key::RightArrow);
+    if (name == "Vertical") return pair(Key::S, Key::DownArrow, Key::W, Key::UpArrow);
+    return 0.0f;
+}
 bool Input::anyKey() { return S().keys.held.any() || S().mouse.held.any(); }
 bool Input::anyKeyDown() { return S().keys.down.any() || S().mouse.down.any(); }
 const std::string& Input::inputString() { return S().frameText; }

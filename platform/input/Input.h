@@ -35,6 +35,9 @@ public:
     static bool GetKey(Key k);
     static bool GetKeyDown(Key k);
     static bool GetKeyUp(Key k);
+    // The axes "Horizontal" (A/D and the left/right arrows) and "Vertical" (S/W and the down/up arrows),
+    // -1..1 while held; 0 for any other name.
+    static float GetAxis(std::string_view name);
     static bool anyKey();
     static bool anyKeyDown();
     // Characters typed during the last frame, UTF-8, in typing order.

@@ -620,7 +620,9 @@ TEST(Headless, TheCrowdFillsTheStreetsAndKeepsItsRules) {
     EXPECT_GE(c["give_way"].get<int>(), 1);
     EXPECT_GE(c["spawn_min_m"].get<double>(), 14.0);
     EXPECT_GE(c["node_arrivals"].get<int>(), 50);
-    // Whether a running pass meets a red light follows object ids; the standing run below checks the waits.
+    // Whether the runner passes a citizen waiting at a red light hangs on the citizens' frame stagger, which
+    // comes from their instance ids and so moves with every object the scene gains; the standing run below
+    // checks the waits.
     EXPECT_EQ(c["crossings_on_red"].get<int>(), 0);
     EXPECT_GE(c["closest_runner_m"].get<double>(), 0.6);
     EXPECT_EQ(c["inside_building"].get<int>(), 0);
@@ -692,6 +694,51 @@ TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
     EXPECT_EQ(c["tinted"].get<int>(), pool);
     EXPECT_GE(c["footsteps"].get<int>(), 1);
     for (const char* b : {"thin", "normal", "heavy"}) EXPECT_GT(c["builds"][b].get<int>(), 0) << b;
+}
+
+// The watch on the runner's left wrist: its figures after a 10-minute run, on the wrist with the controllers
+// put down, and a calibration that reaches the stored preferences.
+TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 10 --seconds 620 --data-dir " + data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["watch_present"].get<bool>());
+    EXPECT_TRUE(j["watch_shown"].get<bool>());
+    EXPECT_FALSE(j["watch_band_visible"].get<bool>());
+    EXPECT_EQ(j["watch_mount"], "controller");
+    // 11.4 km/h with resting 66 and maximum 187: the heart rate has settled near 165.
+    EXPECT_NEAR(j["watch_hr"].get<double>(), 165.0, 2.0);
+    EXPECT_GT(j["watch_kcal"].get<double>(), 150.0);
+    const auto& lines = j["watch_lines"];
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "SARA \xE2\x80\xA2 \xE2\x99\xAB EDM");
+    EXPECT_NE(lines[1].get<std::string>().find(" km/h"), std::string::npos);
+    EXPECT_EQ(lines[3].get<std::string>().substr(0, 5), "10:20");
+    EXPECT_NE(lines[3].get<std::string>().find(" kcal"), std::string::npos);
+    EXPECT_NE(lines[4].get<std::string>().find(" SPM)"), std::string::npos);
+    EXPECT_EQ(j["watch_pose"], "-0.01;-0.0363;-0.0879;324.27;352.87;308.38;0.025;0.004;0.003;0;0;0");
+    // The coach's summary reads the watch.
+    EXPECT_GE(j["coach_session"]["avg_bpm"].get<int>(), 150);
+    EXPECT_GT(j["coach_session"]["kcal"].get<int>(), 150);
+
+    test::TempDir data2;
+    r = RunJorvane("--headless --controllers-down --seconds 2 --data-dir " + data2.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["watch_mount"], "hand");
+    EXPECT_EQ(j["watch_parent"], "Hand_WristRoot");
+
+    test::TempDir data3;
+    r = RunJorvane("--headless --calibrate --seconds 9 --data-dir " + data3.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    const std::string pose = j["watch_pose"];
+    EXPECT_EQ(pose, "-0.01;-0.0063;-0.0879;324.27;352.87;308.38;0.025;0.004;0.003;0;0;0");
+    std::ifstream prefs(data3.path() / "prefs.json");
+    const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find(pose), std::string::npos) << stored;
 }
 
 } // namespace
@@ -779,6 +826,26 @@ TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
     EXPECT_LE(size, 4u * 621u);
     EXPECT_GT(g["saved_total_km"].get<double>(), 1.0);
     EXPECT_EQ(g["saved_avg_kmh"], g["month_best_kmh"]);
+
+    // A slower run meets that ghost beside it: the ghost leads and finishes first.
+    r = RunJorvane("--headless --cadence 150 --minutes 15 --seconds 920 --date 2025-03-05" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_GT(j["ghost"]["gap_m"].get<double>(), 15.0) << j["ghost"];
+    EXPECT_EQ(j["ghost"]["side"].get<int>(), 1);
+    EXPECT_EQ(j["ghost"]["result"].get<int>(), -1);
+    EXPECT_EQ(j["coach_session"]["ghost"].get<int>(), -1);
+    EXPECT_GT(j["ghost"]["outcome_at_s"].get<double>(), 500.0);
+    EXPECT_FALSE(j["ghost"]["figure_shown"].get<bool>()) << "gone once it has won";
+    EXPECT_FALSE(j["ghost"]["saved_this_run"].get<bool>());
+    // Not raced: no figure, no outcome, the run recorded all the same.
+    r = RunJorvane("--headless --cadence 150 --minutes 15 --seconds 120 --date 2025-03-05 --ghost off" + dir, true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_FALSE(j["ghost"]["figure_shown"].get<bool>());
+    EXPECT_EQ(j["ghost"]["result"].get<int>(), 2);
+    EXPECT_TRUE(j["ghost"]["outcome_at_s"].is_null());
+    EXPECT_GT(j["ghost"]["recorded_samples"].get<int>(), 60);
 
     // A month later it is last month's ghost.
     r = RunJorvane("--headless --seconds 2 --date 2025-04-02 --ghost off" + dir, true);

@@ -244,7 +244,9 @@ TEST_F(AccessoriesTest, HeadphonesWidenOnlyOverACap) {
         EXPECT_FLOAT_EQ(s.y, c.sx == 1.0f ? 1.0f : 1.045f);
         EXPECT_FLOAT_EQ(s.z, 1.0f);
         EXPECT_NEAR(Node("RightEarCushion")->localPosition().x, c.female ? 0.08f : 0.0835f, 1e-6f);
-        if (!c.female && c.headgear == H::Hairband) EXPECT_NE(Node("RunningCap"), nullptr);
+        if (!c.female && c.headgear == H::Hairband) {
+            EXPECT_NE(Node("RunningCap"), nullptr);
+        }
         if (c.headgear == H::Hairband && c.female) {
             EXPECT_NE(Node("WomensHairband"), nullptr);
             EXPECT_EQ(Node("HairbandTrim")->parent()->gameObject()->name(), "WomensHairband");

@@ -135,7 +135,9 @@ TEST_F(GhostTest, LoadTakesOnlyRealRuns) {
         LogCapture log;
         EXPECT_EQ(GhostRunner::Load(File("ghost_202503.bin")), c.loaded) << c.what;
         EXPECT_EQ(log.Count(LogLevel::Warning), c.warns ? 1u : 0u) << c.what;
-        if (c.warns) EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Fantasma] ")) << c.what;
+        if (c.warns) {
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Fantasma] ")) << c.what;
+        }
     }
     EXPECT_EQ(GhostRunner::Load(File("ghost_missing.bin")), std::nullopt);
 
@@ -256,7 +258,9 @@ TEST_F(GhostTest, TrimStillCutsTheStillEnds) {
         const Samples got = GhostRunner::TrimStill(c.in);
         ASSERT_EQ(got.size(), c.out.size()) << c.in.size() << " samples";
         for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.out[i], 1e-7f) << i;
-        if (!got.empty()) EXPECT_EQ(got[0], 0.0f);
+        if (!got.empty()) {
+            EXPECT_EQ(got[0], 0.0f);
+        }
     }
     EXPECT_EQ(GhostRunner::AvgKmh(Samples{0.0f}), 0.0f);
     EXPECT_FLOAT_EQ(GhostRunner::AvgKmh(Samples{0.0f, 0.5f, 1.0f}), 1800.0f);
