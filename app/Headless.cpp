@@ -12,6 +12,7 @@
 #include "app/CrowdReport.h"
 #include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
+#include "app/GuideScript.h"
 #include "app/Hosts.h"
 #include "app/MenuDriver.h"
 #include "app/RunMeter.h"
@@ -272,6 +273,7 @@ int RunHeadless(const Options& o) {
         ++sceneLoads;
         reloaded = true;
     });
+    GuideScript guide(o);
     float fadePeak = 0.0f;
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
@@ -301,12 +303,14 @@ int RunHeadless(const Options& o) {
             coach = VirtualCoachPacer::Instance();
             menu.SceneReloaded();
         }
+        guide.Frame();
         crowd.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
+        // The guide takes the first input; the start screen is worked once it has closed.
+        if (!OnboardingSafetyScreenFlags::IsShowing) menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
@@ -428,6 +432,7 @@ int RunHeadless(const Options& o) {
     GhostReport(out);
     MenuReport(out, gait.get());
     out["scene_loads"] = sceneLoads;
+    out["guide"] = guide.Json();
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

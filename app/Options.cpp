@@ -193,6 +193,16 @@ Options ParseOptions(int argc, char** argv) {
             o.controllersDown = true;
         } else if (a == "--calibrate") {
             o.calibrate = true;
+        } else if (a == "--guide") {
+            if (const char* v = value("close, stay or skip")) {
+                const std::string g = v;
+                if (g == "close") o.guide = Options::Guide::Close;
+                else if (g == "stay") o.guide = Options::Guide::Stay;
+                else if (g == "skip") o.guide = Options::Guide::Skip;
+                else o.errors.push_back("--guide: not close, stay or skip: " + g);
+            }
+        } else if (a == "--hand") {
+            o.hand = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -209,7 +219,7 @@ std::string UsageText() {
            "               [--music game|folder|mix] [--stay-in-menu] [--window WxH]\n"
            "               [--profile NAME:HEIGHT:WEIGHT:AGE] [--end-at S] [--restart]\n"
            "               [--news-config FILE] [--tips N] [--controllers-down] [--calibrate]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--guide close|stay|skip] [--hand] [--help]\n";
 }
 
 std::string HelpText() {
@@ -255,6 +265,11 @@ std::string HelpText() {
            "                     the watch sits on the left wrist (default: controllers in hand)\n"
            "  --calibrate        headless: hold the left stick click 1.5 s, lift the watch 3 cm with the right\n"
            "                     grip, hold again; the new pose is saved (default: off)\n"
+           "  --guide G          headless: once the guide takes input, close it with A, leave it up (stay), or\n"
+           "                     tick its skip option with the right controller and then close it (skip)\n"
+           "                     (default: close)\n"
+           "  --hand             headless: do what --guide says with a tracked right hand's ray and pinch\n"
+           "                     (default: the controller)\n"
            "  -h, --help         print this and exit\n";
 }
 

@@ -39,6 +39,10 @@ struct Options {
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
     bool controllersDown = false;      // headless: hands tracked, controllers tracked but put down
     bool calibrate = false;            // headless: calibrate the watch with the controllers
+    // Headless: what the scripted runner does with the guide once it takes input: close it, leave it up,
+    // or tick "skip next time" with the pointer and then close it; --hand does it with a tracked hand.
+    enum class Guide { Close, Stay, Skip } guide = Guide::Close;
+    bool hand = false;
     std::vector<std::string> errors;
 };
 

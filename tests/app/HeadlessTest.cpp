@@ -752,6 +752,49 @@ TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
 namespace jv {
 namespace {
 
+// The guide at start: closed once it takes input, left up, or ticked "skip next time" with the controller's
+// or the hand's pointer first, after which the next start goes straight past it.
+TEST(Headless, TheGuideShowsAtStartAndRemembersTheSkipChoice) {
+    const struct {
+        const char* args;
+        bool showing, skip;
+    } cases[] = {{"", false, false}, {"--guide stay", true, false}, {"--guide skip", false, true},
+                 {"--hand --guide skip", false, true}, {"--hand", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::TempDir data;
+        const std::string dir = " --data-dir " + data.path().string();
+        RunResult r = RunJorvane(std::string("--headless --seconds 2 ") + c.args + dir);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        const auto& g = j["guide"];
+        EXPECT_TRUE(g["shown_at_start"].get<bool>());
+        EXPECT_EQ(g["showing"].get<bool>(), c.showing);
+        EXPECT_EQ(g["page"].get<int>(), 1);
+        EXPECT_EQ(g["skip_next_time"].get<bool>(), c.skip);
+        if (c.showing) {
+            EXPECT_TRUE(g["closed_at_s"].is_null());
+        } else {
+            // The fade-in and the pause take 0.45 s, the fade-out 0.25 s.
+            EXPECT_GE(g["closed_at_s"].get<double>(), 0.7);
+            EXPECT_LT(g["closed_at_s"].get<double>(), 1.2);
+        }
+
+        r = RunJorvane("--headless --seconds 1" + dir);
+        j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        EXPECT_EQ(j["guide"]["shown_at_start"].get<bool>(), !c.skip);
+        EXPECT_EQ(j["guide"]["skip_next_time"].get<bool>(), c.skip);
+    }
+}
+
+TEST(Headless, GuideOptionIsChecked) {
+    RunResult r = RunJorvane("--headless --guide maybe", true);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.out.find("--guide: not close, stay or skip: maybe"), std::string::npos) << r.out;
+}
+
 TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
     test::TempDir data;
     const std::string dir = " --data-dir " + data.path().string();

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "menus/OnboardingSafetyScreen.h"
 #include "platform/render/Texture.h"
+#include "platform/store/Prefs.h"
+#include "desktop/WindowShot.h"
 #include "support/EngineFixture.h"
 
 namespace jv {
@@ -39,6 +42,9 @@ protected:
     void SetUp() override {
         test::EngineTest::SetUp();
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        // The guide would cover the view: these shots are of what lies behind it.
+        Prefs::SetInt(OnboardingSafetyScreen::PrefSkipKey, 1);
+        Prefs::Save();
     }
 
     // Runs a desktop test scene for `seconds` and loads its screenshot into `image`.
@@ -46,23 +52,8 @@ protected:
     void Shoot(const std::string& seconds, Texture2D& image, const std::string& scene = "DesktopTest",
                const std::string& extra = "") {
         const std::filesystem::path shot = dataDir.path() / ("shot-" + scene + "-" + seconds + ".png");
-        const std::filesystem::path out = dataDir.path() / "out.txt";
-        // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
-        // count them as the program's leaks.
-        const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 45 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                                std::string(JV_BINARY_DIR) + "/app/jorvane --scene " + scene + " --seconds " + seconds + extra +
-                                " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() + " > " +
-                                out.string() + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        std::ifstream log(out);
-        const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(rc, 0) << output;
-        std::ifstream f(shot, std::ios::binary);
-        ASSERT_TRUE(f) << "no screenshot; program said:\n" << output;
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(image.LoadImage(bytes));
-        ASSERT_EQ(image.width(), kWidth);
-        ASSERT_EQ(image.height(), kHeight);
+        test::ShootWindow("", "--scene " + scene + " --seconds " + seconds + extra + " --data-dir " + dataDir.path().string(),
+                          shot, dataDir.path() / "out.txt", image);
     }
 
     // The scene clears to (0.1, 0.1, 0.12); its lit ground is this green.

@@ -10,6 +10,8 @@
 namespace jv::test {
 
 inline std::unique_ptr<Engine> StartRunningCity(float cadence = 160.0f, int blocks = 0) {
+    // A runner on the move: no guide or start screen holds it still.
+    RunScreens::AutoBoot = false;
     auto e = std::make_unique<Engine>();
     city::CityParams params;
     if (blocks > 0) params.blocksX = params.blocksZ = blocks;
