@@ -62,7 +62,8 @@ void MenuDriver::Step(float gameTime, bool runnerUp) {
         }
         return;
     }
-    if (phase_ == Phase::Done || rs->appearDelay() > 0.0f) return;
+    // Nothing reaches the menu while the guide covers it, or in its pause after showing again.
+    if (phase_ == Phase::Done || rs->appearDelay() > 0.0f || OnboardingSafetyScreenFlags::IsShowing) return;
     if (Release()) return; // back to the dead zone between steps, as a thumb would
     if (phase_ == Phase::Profile) {
         StepProfile();
@@ -92,15 +93,12 @@ void MenuDriver::Step(float gameTime, bool runnerUp) {
         return;
     }
     if (!runnerUp) return;
-    phase_ = Phase::Done;
     if (durIdx_ >= 0) {
-        if (rs->row() != 7) {
-            phase_ = Phase::Choose;
-            Push(0.0f, rs->row() > 7 ? 1.0f : -1.0f);
-            return;
-        }
-        PressA();
+        // A on the start row; the run has started once the menu has left the start screen.
+        if (rs->row() != 7) Push(0.0f, rs->row() > 7 ? 1.0f : -1.0f);
+        else PressA();
     } else {
+        phase_ = Phase::Done;
         Log::Info(Format(Culture::Invariant(), "[Host] workout of {0} min started", *o_.minutes));
         rs->BeginRunOf(*o_.minutes);
     }
