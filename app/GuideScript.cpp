@@ -86,6 +86,7 @@ void GuideScript::Frame() {
         if (!takesInput) return;
         stage_ = mode_ == Options::Guide::Skip ? Stage::AimAtSkip : Stage::AimAtConfirm;
         aimFrames_ = 0;
+        restPose_ = Headset().state().controllers[static_cast<int>(R)].pose;
         Frame();
         return;
     case Stage::AimAtSkip:
@@ -108,6 +109,8 @@ void GuideScript::Frame() {
         return;
     case Stage::ReleaseClose:
         if (hand_) Click(false);
+        // The controller drops back to where it was, so its ray does not hover the start screen's rows.
+        else Headset().SetControllerPose(R, restPose_.position, restPose_.rotation);
         stage_ = Stage::Done;
         return;
     case Stage::Done:

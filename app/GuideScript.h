@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Options.h"
+#include "platform/xr/Headset.h"
 
 namespace jv::app {
 
@@ -28,6 +29,7 @@ private:
     bool first_ = true;
     bool shownAtStart_ = false;
     int aimFrames_ = 0;
+    Pose restPose_;
 };
 
 } // namespace jv::app

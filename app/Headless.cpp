@@ -309,8 +309,7 @@ int RunHeadless(const Options& o) {
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        // The guide takes the first input; the start screen is worked once it has closed.
-        if (!OnboardingSafetyScreenFlags::IsShowing) menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
+        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();

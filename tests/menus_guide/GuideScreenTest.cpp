@@ -49,7 +49,7 @@ TEST_F(GuideTest, StoredSkipNeverShowsButShowOpensItTicked) {
     ASSERT_TRUE(Guide());
     EXPECT_FALSE(OnboardingSafetyScreen::IsShowing);
     EXPECT_FALSE(Guide()->panelShown());
-    EXPECT_TRUE(Gait()->enabled());
+    EXPECT_FALSE(Gait()->enabled()) << "the start screen holds the runner until a run starts";
 
     OnboardingSafetyScreen::Show();
     EXPECT_TRUE(OnboardingSafetyScreen::IsShowing);
@@ -377,9 +377,12 @@ TEST_F(GuideTest, CloseHandsOverAndLeavesTheRunnerStillWhileTheMenuWaits) {
     EXPECT_FALSE(Gait()->enabled()) << "the start screen still waits for a run";
 
     // Opened again from a run in progress: the runner moves again after the close.
+    ASSERT_TRUE(RunScreens::Instance());
+    RunScreens::Instance()->BeginRun();
+    Seconds(0.2f, kFps);
+    EXPECT_TRUE(Gait()->enabled());
     OnboardingSafetyScreen::Show();
     EXPECT_FALSE(Gait()->enabled());
-    RunScreens::Waiting = false;
     Seconds(0.5f, kFps);
     Guide()->StartFadeOut();
     Seconds(0.5f, kFps);

@@ -71,7 +71,9 @@ TEST(GuideTexts, HintsSayWhatEachLanguageSays) {
         EXPECT_EQ(hint.find(arrows) != std::string_view::npos, lang == 0) << hint;
         EXPECT_EQ(hint.find(auto10) != std::string_view::npos, lang == 1) << hint;
         // The others end after the instruction to enter.
-        if (lang >= 2) EXPECT_EQ(hint.find("\xE2\x80\xA2"), std::string_view::npos) << hint;
+        if (lang >= 2) {
+            EXPECT_EQ(hint.find("\xE2\x80\xA2"), std::string_view::npos) << hint;
+        }
     }
     EXPECT_EQ(OnboardingSafetyScreen::GetLocalizedData(1).Hint,
               "Point & click green button (or press A / Trigger / Pinch) to enter  \xE2\x80\xA2  Auto-scrolls in 10s");

@@ -12,6 +12,7 @@
 #include "core/MusicPlayerLink.h"
 #include "core/QuestGameManager.h"
 #include "core/UserProfile.h"
+#include "menus/OnboardingSafetyScreen.h"
 #include "menus/RunScreens.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -82,6 +83,8 @@ protected:
         engine.reset();
         SetUp();
         Prefs::DeleteAll();
+        // The guide would cover the start screen of a booted scene; these tests work the menu alone.
+        Prefs::SetInt(OnboardingSafetyScreen::PrefSkipKey, 1);
         UserProfile::ResetProfile(false);
     }
     void Restart(bool services = true) {
