@@ -12,6 +12,7 @@
 #include "app/CrowdReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
+#include "app/MusicReport.h"
 #include "app/RunMeter.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
@@ -181,6 +182,7 @@ int RunHeadless(const Options& o) {
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     CrowdReport crowd;
+    MusicReport music;
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -194,6 +196,7 @@ int RunHeadless(const Options& o) {
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stats.Step(engine, i, dt);
         crowd.Frame();
+        music.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
@@ -305,6 +308,7 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    music.Report(out);
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);

@@ -650,3 +650,35 @@ TEST(Headless, CitizensAreAnimatedTintedVariedAndHeard) {
 
 } // namespace
 } // namespace jv
+
+namespace jv {
+namespace {
+
+// The game's own tracks play from the first frame; files in the music folder are found and counted.
+TEST(Headless, MusicPlaysTheGameTracksAndFindsTheMusicFolder) {
+    test::TempDir data, music;
+    RunResult r = RunJorvaneWith("env XDG_MUSIC_DIR=" + music.path().string(),
+                                 "--headless --seconds 2 --data-dir " + data.path().string());
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["music_playing"].get<bool>());
+    EXPECT_EQ(j["music_started"].get<int>(), 1);
+    EXPECT_EQ(j["music_mode"], "game");
+    EXPECT_EQ(j["music_tracks"]["in_game"].get<int>(), 11);
+    EXPECT_EQ(j["music_tracks"]["folder"].get<int>(), 0);
+    EXPECT_EQ(j["music_label"].get<std::string>().rfind("♪ ", 0), 0u);
+    EXPECT_FLOAT_EQ(j["music_duck"].get<float>(), 1.0f);
+    // Three tracks copied into the music folder.
+    for (int i = 1; i <= 3; ++i)
+        std::filesystem::copy_file(std::filesystem::path(JV_BINARY_DIR) / "resources" / "WorkoutTracks" / "track01.ogg",
+                                   music.path() / ("Mine " + std::to_string(i) + ".ogg"));
+    r = RunJorvaneWith("env XDG_MUSIC_DIR=" + music.path().string(),
+                       "--headless --seconds 2 --data-dir " + data.path().string(), true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["music_tracks"]["folder"].get<int>(), 3);
+    EXPECT_NE(r.out.find("[QuestWebRadioPlayer] Caricato brano da cartella Music Quest: Mine 2"), std::string::npos);
+}
+
+} // namespace
+} // namespace jv
