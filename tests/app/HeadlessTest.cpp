@@ -261,6 +261,17 @@ TEST(Headless, ProgressRecordFollowsTheCalendarAndTheStages) {
     EXPECT_EQ(j["medals"]["session"][0], "m_first_run") << j["medals"];
     EXPECT_EQ(j["medals"]["total"].get<int>(), 25);
     EXPECT_EQ(j["ghost_wins"].get<int>(), 0);
+    // Stage 1 and that day's challenge done: the first outfit and shoes, and the deck's page in plain text.
+    EXPECT_TRUE(p["challenge"]["done_this_run"].get<bool>()) << p;
+    EXPECT_EQ(j["rewards"]["unlocked"].get<int>(), 2) << j["rewards"];
+    EXPECT_EQ(j["rewards"]["outfits_unlocked"].get<int>(), 3);
+    EXPECT_EQ(j["rewards"]["shoes_unlocked"].get<int>(), 3);
+    EXPECT_EQ(j["rewards"]["total"].get<int>(), 20);
+    EXPECT_EQ(j["rewards"]["season"].get<int>(), 1);
+    const std::string deck = j["deck_text"].get<std::string>();
+    EXPECT_EQ(deck.rfind("Streak: 1 days in a row\n", 0), 0u) << deck;
+    EXPECT_NE(deck.find("Coach looks unlocked: 2 / 20"), std::string::npos) << deck;
+    EXPECT_EQ(deck.find('<'), std::string::npos) << deck;
 
     // The next day is a new month that starts at 0 km, in the same week.
     r = RunJorvane("--headless --seconds 2 --date 2025-04-01T08:30" + dir);
