@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeckReport.h"
 #include "app/DesktopTestScene.h"
 #include "app/Hosts.h"
 #include "drivers/gl/GLRenderer.h"
@@ -108,6 +109,7 @@ int RunDesktop(const Options& o) {
         gait = rig->GetComponent<GaitLocomotion>();
     }
     RunMenuStandIn menu;
+    ScheduledPresses presses(o);
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -115,6 +117,7 @@ int RunDesktop(const Options& o) {
     double elapsed = 0.0;
     while (!engine.quitRequested() && !window.closeRequested()) {
         window.PumpEvents();
+        presses.Frame(static_cast<float>(engine.time));
         const auto now = Clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;

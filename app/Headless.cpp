@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "app/DeckReport.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/MusicReport.h"
@@ -195,6 +196,7 @@ int RunHeadless(const Options& o) {
 
     CrowdReport crowd;
     MusicReport music;
+    ScheduledPresses presses(o);
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -206,6 +208,7 @@ int RunHeadless(const Options& o) {
         // looked for only while none is at hand (a search of every component each frame cost more than the game).
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        presses.Frame(static_cast<float>(engine.time));
         stats.Step(engine, i, dt);
         crowd.Frame();
         music.Frame();
@@ -321,6 +324,7 @@ int RunHeadless(const Options& o) {
         out["lives"] = gm ? gm->lives() : 0;
     }
     music.Report(out);
+    ReportDeck(out);
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,22 @@ std::string ScreenshotProblem(const std::string& path) {
     return "";
 }
 } // namespace
+
+Key KeyFromName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'a'));
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Alpha0) + (name[0] - '0'));
+    static const std::pair<const char*, Key> kNames[] = {
+        {"enter", Key::Return}, {"return", Key::Return}, {"space", Key::Space},     {"tab", Key::Tab},
+        {"escape", Key::Escape}, {"up", Key::UpArrow},  {"down", Key::DownArrow},   {"left", Key::LeftArrow},
+        {"right", Key::RightArrow}, {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},
+    };
+    for (const auto& [n, k] : kNames)
+        if (name == n) return k;
+    return Key::None;
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options o;
@@ -136,6 +153,23 @@ Options ParseOptions(int argc, char** argv) {
                 if (ParseDate(v, d)) o.date = d;
                 else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
             }
+        } else if (a == "--deck-open") {
+            const char* v = value("a number of seconds");
+            float f = 0.0f;
+            if (v && ParseFloat(v, f) && f >= 0.0f && f <= kMaxSeconds) o.deckOpen = f;
+            else if (v) o.errors.push_back("--deck-open: not a number of seconds from 0 to " + Number(kMaxSeconds) + ": " + v);
+        } else if (a == "--press") {
+            if (const char* v = value("KEY@SECONDS")) {
+                const std::string text = v;
+                const size_t at = text.rfind('@');
+                float f = 0.0f;
+                const Key key = at == std::string::npos ? Key::None : KeyFromName(text.substr(0, at));
+                if (key != Key::None && ParseFloat(text.substr(at + 1).c_str(), f) && f >= 0.0f && f <= kMaxSeconds)
+                    o.presses.push_back({static_cast<int>(key), f});
+                else
+                    o.errors.push_back("--press: not KEY@SECONDS (a letter, a digit, enter, space, tab, escape, "
+                                       "up, down, left, right, pageup or pagedown): " + text);
+            }
         } else if (a == "--perf") {
             o.perf = true;
         } else if (a == "--pickups") {
@@ -153,7 +187,7 @@ std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
            "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--deck-open S] [--press KEY@S]... [--help]\n";
 }
 
 std::string HelpText() {
@@ -185,6 +219,9 @@ std::string HelpText() {
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
+           "  --deck-open S      headless: press Y on the left controller at game second S, which opens the\n"
+           "                     side deck (default: never)\n"
+           "  --press KEY@S      press KEY at game second S; may be repeated (default: none)\n"
            "  -h, --help         print this and exit\n";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/Input.h"
 #include "platform/time/DateTime.h"
 
 namespace jv::app {
@@ -29,9 +30,18 @@ struct Options {
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
+    std::optional<float> deckOpen;     // headless: press Y on the left controller at this game second
+    struct Press {
+        int key = 0;                   // a platform Key
+        float seconds = 0.0f;
+    };
+    std::vector<Press> presses;        // --press KEY@S: a key press at a game second (both hosts)
     std::vector<std::string> errors;
 };
 
+// A key by its --press name: a letter, a digit, enter, space, tab, escape, the arrows, pageup, pagedown;
+// Key::None for anything else.
+Key KeyFromName(std::string name);
 Options ParseOptions(int argc, char** argv);
 // The short form, for errors (standard error).
 std::string UsageText();

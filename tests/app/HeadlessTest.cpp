@@ -691,5 +691,30 @@ TEST(Headless, MusicPlaysTheGameTracksAndFindsTheMusicFolder) {
     EXPECT_NE(r.out.find("[QuestWebRadioPlayer] Caricato brano da cartella Music Quest: Mine 2"), std::string::npos);
 }
 
+// The side deck opened by the simulated left controller's Y: progress 10 s, audio 5 s, then a tips page every
+// 12 s (offline: no news). A key press at a second does the same, and bad presses are refused.
+TEST(Headless, TheSideDeckOpensAndPagesByItself) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --deck-open 5 --seconds 120 --data-dir " + data.path().string());
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["deck_open"].get<bool>());
+    EXPECT_EQ(j["deck_kind"], "tips");
+    std::vector<std::string> seen = {"progress", "audio"};
+    seen.insert(seen.end(), 9, "tips");
+    EXPECT_EQ(j["deck_pages_seen"].get<std::vector<std::string>>(), seen);
+    EXPECT_EQ(j["tips_shown"].get<int>(), 27);
+    EXPECT_EQ(j["deck_page"].get<int>(), 10);
+
+    r = RunJorvane("--headless --press y@2 --press enter@4 --seconds 6 --data-dir " + data.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["deck_open"].get<bool>());
+    EXPECT_EQ(j["deck_kind"], "audio");
+    EXPECT_EQ(j["deck_header"], "AUDIO SETTINGS");
+    for (const char* bad : {"--press y", "--press nokey@2", "--press y@-1", "--deck-open x"})
+        EXPECT_EQ(RunJorvane(std::string("--headless ") + bad).exitCode, 2) << bad;
+}
+
 } // namespace
 } // namespace jv

@@ -172,15 +172,18 @@ TEST_F(MusicPlayerTest, WithoutTracksEverythingIsQuiet) {
 TEST_F(MusicPlayerTest, FolderOnlyPlaysTheGameTracksUntilTheScanFindsFiles) {
     test::WriteTrackFile(musicDir.path() / "Mine.ogg", 3.0f);
     Prefs::SetInt("HLM_START_MUSIC_SRC", 1);
+    std::vector<std::string> labels;
+    Subscription sub = QuestWebRadioPlayer::OnStationChanged.Subscribe([&](const std::string& l) { labels.push_back(l); });
     QuestWebRadioPlayer* p = AddPlayer({Track("Game One"), Track("Game Two")});
     EXPECT_EQ(ActiveNames(p), (std::vector<std::string>{"Game One", "Game Two"}));
-    Frames(1);
-    EXPECT_EQ(p->tracksStarted(), 1);
     FinishScan(p);
     EXPECT_EQ(ActiveNames(p), (std::vector<std::string>{"Mine"}));
     EXPECT_EQ(p->audioSource->clip()->name(), "Mine");
     EXPECT_TRUE(p->audioSource->clip()->streamed());
-    EXPECT_EQ(p->tracksStarted(), 2);
+    // The first frame played a game track; the scan's end started the folder's.
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].rfind("♪ GAME ", 0), 0u);
+    EXPECT_EQ(labels[1], "♪ MINE");
     EXPECT_EQ(p->ExternalTracksCount(), 1);
     EXPECT_EQ(p->InGameTrackCount(), 2);
     // Mixing appends the folder's tracks after the game's; the choice is stored.
