@@ -253,6 +253,8 @@ TEST_F(SideDeckTest, ClicksByWhereTheyLand) {
         {250.0f, 60.0f, 1, 2, 0.0f, 0.0f},     // beside the rows: next
         {-200.0f, -200.0f, 2, 1, 0.0f, 0.0f},  // bottom left: back
         {-79.0f, -200.0f, 2, 3, 0.0f, 0.0f},
+        {-330.0f, -200.0f, 2, 3, 0.0f, 0.0f},  // beyond the margin the corner is outside: next
+        {-100.0f, -265.0f, 2, 3, 0.0f, 0.0f},
         {-100.0f, 60.0f, 0, 1, 0.0f, 0.0f},    // the rows only on the audio page
     };
     News(4);
@@ -354,6 +356,7 @@ TEST_F(SideDeckTest, TheTipsCacheDropsItsOldestPages) {
     ASSERT_EQ(deck->tipPages.size(), 118u);
     deck->ChangePage(1);
     deck->ChangePage(1);
+    EXPECT_EQ(deck->tipPages.size(), 120u); // 120 are kept
     deck->ChangePage(1);
     EXPECT_EQ(deck->tipPages.size(), 121u - 60u);
     EXPECT_EQ(deck->page, 63);
