@@ -11,6 +11,7 @@
 
 #include "app/CrowdReport.h"
 #include "app/DeckReport.h"
+#include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/MusicReport.h"
@@ -249,6 +250,7 @@ int RunHeadless(const Options& o) {
     stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
+    out["street_audio"] = StreetAudioJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;

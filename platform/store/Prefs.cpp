@@ -1,6 +1,7 @@
 #include "platform/store/Prefs.h"
 
 #include <map>
+#include <set>
 #include <system_error>
 #include <variant>
 
@@ -27,6 +28,7 @@ struct Store {
     std::map<std::string, Value, std::less<>> values;
     bool dirty = false;
     bool keepOldFile = false;  // the file on disk was unreadable: set it aside before writing
+    std::set<std::string, std::less<>> setSinceLoad;  // keys written since the file was read
 };
 
 EngineStatic<Store> s_store;
@@ -120,6 +122,7 @@ void Set(std::string_view key, Value v) {
     } else {
         it->second = std::move(v);
     }
+    if (s.setSinceLoad.find(key) == s.setSinceLoad.end()) s.setSinceLoad.emplace(key);
     s.dirty = true;
 }
 
@@ -150,6 +153,7 @@ bool Prefs::HasKey(std::string_view key) {
 void Prefs::DeleteKey(std::string_view key) {
     Store& s = Current();
     auto it = s.values.find(key);
+    if (auto w = s.setSinceLoad.find(key); w != s.setSinceLoad.end()) s.setSinceLoad.erase(w);
     if (it == s.values.end()) return;
     s.values.erase(it);
     s.dirty = true;
@@ -158,7 +162,20 @@ void Prefs::DeleteKey(std::string_view key) {
 void Prefs::DeleteAll() {
     Store& s = Current();
     s.values.clear();
+    s.setSinceLoad.clear();
     s.dirty = true;
+}
+
+void Prefs::DeleteAllReadFromFile() {
+    Store& s = Current();
+    for (auto it = s.values.begin(); it != s.values.end();) {
+        if (s.setSinceLoad.find(it->first) == s.setSinceLoad.end()) {
+            it = s.values.erase(it);
+            s.dirty = true;
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool Prefs::Save() {

@@ -96,7 +96,9 @@ TEST_F(RewardTest, OneSeasonOfTheGamePalettesThenANewSeason) {
                                            : VirtualCoachPacer::ShoePalette[static_cast<size_t>(s.row)].label;
         EXPECT_EQ(say.lines[0].text, s.outfit ? "\U0001F381 REWARD UNLOCKED: New " + label + " outfit! Wearing it now for you!"
                                               : "\U0001F45F REWARD UNLOCKED: New " + label + " shoes! Trying them on now for you!");
-        if (n + 1 < steps.size()) EXPECT_EQ(say.lines.size(), 1u) << "reward " << n + 1;
+        if (n + 1 < steps.size()) {
+            EXPECT_EQ(say.lines.size(), 1u) << "reward " << n + 1;
+        }
     }
     // The twentieth completes the season at once.
     ASSERT_EQ(say.lines.size(), 2u);
