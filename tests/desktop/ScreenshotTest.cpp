@@ -178,11 +178,13 @@ TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
 }
 
 // The side deck opened with Y in the city, in English, read back by OCR from the left part of the view: the
-// progress page first, the audio page once the progress page's 10 s have passed.
+// progress page first, the audio page once the progress page's 10 s have passed (the audio page shows from
+// 12 to 17 s of game time; the shot at 15 s of real time leaves room for slow software frames, in which the
+// game's clock falls behind).
 TEST_F(DesktopTest, TheSideDeckReadsInTheLeftOfTheView) {
     if (std::system("command -v tesseract >/dev/null 2>&1") != 0) GTEST_SKIP() << "tesseract is not installed";
     for (const auto& [seconds, expected] : {std::pair<std::string, std::string>{"3", "YOUR PROGRESS"},
-                                            std::pair<std::string, std::string>{"13", "AUDIO SETTINGS"}}) {
+                                            std::pair<std::string, std::string>{"15", "AUDIO SETTINGS"}}) {
         const std::filesystem::path shot = dataDir.path() / ("deck-" + seconds + ".png");
         const std::filesystem::path left = dataDir.path() / ("deck-left-" + seconds + ".png");
         const std::string cmd = "LANG=en_US.UTF-8 LANGUAGE= LC_ALL= LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 "
