@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeckReport.h"
 #include "app/DesktopTestScene.h"
 #include "app/DesktopWatch.h"
 #include "app/Hosts.h"
@@ -112,6 +113,7 @@ int RunDesktop(const Options& o) {
         gait = rig->GetComponent<GaitLocomotion>();
     }
     RunMenuStandIn menu;
+    ScheduledPresses presses(o);
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -119,6 +121,7 @@ int RunDesktop(const Options& o) {
     double elapsed = 0.0;
     while (!engine.quitRequested() && !window.closeRequested()) {
         window.PumpEvents();
+        presses.Frame(static_cast<float>(engine.time));
         const auto now = Clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;

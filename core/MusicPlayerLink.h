@@ -17,8 +17,13 @@ public:
     virtual void RequestDucking(float duration) = 0;
     // Moves to a random next track and announces it on the watch and the coach's bubble.
     virtual void NextStation() = 0;
-    // The short label of what plays now, for the watch's header and banners.
-    virtual std::string CurrentStationShortLabel() const { return "EDM"; }
+    // The current track's short label for the watch and the panels ("♪ NO TRACK" without a player's track).
+    virtual std::string CurrentStationShortLabel() const { return "♪ NO TRACK"; }
+    // The start menu's music source (0 game tracks, 1 the music folders, 2 both), stored; plays at once
+    // when asked and something can play.
+    virtual void SetMusicSourceMode(int mode, bool playImmediately) {}
+    // Tracks found in the music folders so far.
+    virtual int ExternalTracksCount() const { return 0; }
 
     // `player` must also derive from MusicPlayerLink; null (or another type) clears the link.
     static void Publish(Component* player);

@@ -148,11 +148,20 @@ void XRSystem::BeginFrame() {
         c.tapped &= kHas[i];
     }
     RaiseDeviceEvents();
+    StopEndedPulses();
 
     for (size_t i = 0; i < rigs.size(); ++i)
         if (auto* r = rigs[i].get()) r->Apply(current);
     for (size_t i = 0; i < skeletons.size(); ++i)
         if (auto* s = skeletons[i].get()) s->Apply(current.hands[static_cast<int>(s->handType)]);
+}
+
+void XRSystem::StopEndedPulses() {
+    const double now = Engine::Current().unscaledTime;
+    for (int i = 0; i < 2; ++i) {
+        if (pulseEnds[static_cast<size_t>(i)] < 0.0 || now < pulseEnds[static_cast<size_t>(i)]) continue;
+        XRInput::SetVibration(0.0f, 0.0f, i == 0 ? Controller::LTouch : Controller::RTouch);
+    }
 }
 
 void XRSystem::RaiseDeviceEvents() {
@@ -254,10 +263,19 @@ void XRInput::SetVibration(float frequency, float amplitude, Controller c) {
         HapticPulse p{Engine::Current().frameCount, Engine::Current().unscaledTime, static_cast<Handedness>(i),
                       Mathf::Clamp01(frequency), Mathf::Clamp01(amplitude)};
         sys.vibration[i] = p;
+        sys.pulseEnds[static_cast<size_t>(i)] = -1.0;
         if (sys.vibrationLog.size() >= kVibrationLogSize) sys.vibrationLog.erase(sys.vibrationLog.begin());
         sys.vibrationLog.push_back(p);
         sys.headset().Vibrate(p.side, p.frequency, p.amplitude);
     }
+}
+void XRInput::Pulse(float frequency, float amplitude, float seconds, Controller c) {
+    SetVibration(frequency, amplitude, c);
+    auto& sys = S();
+    const Controller m = Resolve(c);
+    for (int i = 0; i < 2; ++i)
+        if (Includes(m, i == 0 ? Controller::LTouch : Controller::RTouch))
+            sys.pulseEnds[static_cast<size_t>(i)] = Engine::Current().unscaledTime + seconds;
 }
 HapticPulse XRInput::vibration(Handedness side) { return S().vibration[static_cast<int>(side)]; }
 const std::vector<HapticPulse>& XRInput::vibrationLog() { return S().vibrationLog; }

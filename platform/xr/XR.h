@@ -40,6 +40,9 @@ public:
 
     // Starts (or with 0, 0 stops) a vibration of each touch controller of the mask; kept until changed.
     static void SetVibration(float frequency, float amplitude, Controller c);
+    // A vibration that stops by itself after `seconds` of unscaled time (a later SetVibration or Pulse of
+    // the same controller replaces it).
+    static void Pulse(float frequency, float amplitude, float seconds, Controller c);
     // The vibration each controller has now, and every pulse asked this engine (the last 256).
     static HapticPulse vibration(Handedness side);
     static const std::vector<HapticPulse>& vibrationLog();
@@ -107,6 +110,7 @@ public:
 
     HeadsetFrame current, previous;
     std::array<HapticPulse, 2> vibration{};
+    std::array<double, 2> pulseEnds{-1.0, -1.0}; // unscaled time a timed pulse stops at, -1 none
     std::vector<HapticPulse> vibrationLog;
     float resolutionScale = 1.0f;
     int foveation = 0, cpu = 2, gpu = 2;
@@ -116,6 +120,7 @@ public:
 
 private:
     void RaiseDeviceEvents();
+    void StopEndedPulses();
     int64_t sampledFrame_ = -1;
     std::unique_ptr<XRHeadset> headset_;
 };
