@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeckReport.h"
 #include "app/DesktopTestScene.h"
 #include "app/DesktopWatch.h"
 #include "app/Hosts.h"
@@ -129,6 +130,7 @@ int RunDesktop(const Options& o) {
     }
     // --minutes works the start screen by the keys, as a player at the keyboard would.
     MenuDriver menu(o, true);
+    ScheduledPresses presses(o);
     AddDevTools();
 
     using Clock = std::chrono::steady_clock;
@@ -136,6 +138,7 @@ int RunDesktop(const Options& o) {
     double elapsed = 0.0;
     while (!engine.quitRequested() && !window.closeRequested()) {
         window.PumpEvents();
+        presses.Frame(static_cast<float>(engine.time));
         const auto now = Clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;

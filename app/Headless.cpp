@@ -10,11 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "app/DeckReport.h"
 #include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/GuideScript.h"
 #include "app/Hosts.h"
 #include "app/MenuDriver.h"
+#include "app/MusicReport.h"
 #include "app/RunMeter.h"
 #include "app/WatchScript.h"
 #include "city/BillboardCity.h"
@@ -278,6 +280,8 @@ int RunHeadless(const Options& o) {
     nlohmann::json tipsDrawn; // drawn after the first frame, as a tips page would
 
     CrowdReport crowd;
+    MusicReport music;
+    ScheduledPresses presses(o);
     const float fps = 72.0f;
     const float dt = 1.0f / fps;
     // The options bound the seconds, so the count fits.
@@ -289,6 +293,7 @@ int RunHeadless(const Options& o) {
         // looked for only while none is at hand (a search of every component each frame cost more than the game).
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        presses.Frame(static_cast<float>(engine.time));
         stats.Step(engine, i, dt);
         if (reloaded) {
             // The new scene's rig and coach, with the simulated runner on the rig again.
@@ -305,6 +310,7 @@ int RunHeadless(const Options& o) {
         }
         guide.Frame();
         crowd.Frame();
+        music.Frame();
         meter.Frame(rig ? rig->transform() : nullptr, gait.get(), dt);
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
@@ -420,6 +426,8 @@ int RunHeadless(const Options& o) {
         out["energy"] = gm ? gm->CurrentEnergy() : 0.0f;
         out["lives"] = gm ? gm->lives() : 0;
     }
+    music.Report(out);
+    ReportDeck(out);
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);

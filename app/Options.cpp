@@ -1,5 +1,8 @@
 #include "app/Options.h"
 
+#include <algorithm>
+
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,6 +50,26 @@ bool ParseDate(const char* s, DateTime& out) {
 
 std::string Number(float v) { return Format(Culture::Invariant(), "{0}", v); }
 
+// "a@30,b@40": each item a name of `names` and a number of game seconds; false on any bad item.
+bool ParseTimedList(const std::string& text, std::initializer_list<const char*> names,
+                    std::vector<Options::TimedInput>& out) {
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        const size_t at = item.find('@');
+        float f = 0.0f;
+        if (at == std::string::npos || !ParseFloat(item.substr(at + 1).c_str(), f) || f < 0.0f || f > kMaxSeconds)
+            return false;
+        const std::string name = ToLower(item.substr(0, at));
+        if (std::find_if(names.begin(), names.end(), [&](const char* n) { return name == n; }) == names.end())
+            return false;
+        out.push_back({name, f});
+        from = comma + 1;
+    }
+    return true;
+}
+
 // Why a screenshot cannot be written to path; empty when it can be tried.
 std::string ScreenshotProblem(const std::string& path) {
     const std::string ext = ToLower(std::filesystem::path(path).extension().string());
@@ -58,6 +81,22 @@ std::string ScreenshotProblem(const std::string& path) {
     return "";
 }
 } // namespace
+
+Key KeyFromName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'a'));
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Alpha0) + (name[0] - '0'));
+    static const std::pair<const char*, Key> kNames[] = {
+        {"enter", Key::Return}, {"return", Key::Return}, {"space", Key::Space},     {"tab", Key::Tab},
+        {"escape", Key::Escape}, {"up", Key::UpArrow},  {"down", Key::DownArrow},   {"left", Key::LeftArrow},
+        {"right", Key::RightArrow}, {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},
+    };
+    for (const auto& [n, k] : kNames)
+        if (name == n) return k;
+    return Key::None;
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options o;
@@ -185,6 +224,41 @@ Options ParseOptions(int argc, char** argv) {
                 if (ParseDate(v, d)) o.date = d;
                 else o.errors.push_back("--date: not a date YYYY-MM-DD[THH:MM]: " + std::string(v));
             }
+        } else if (a == "--deck-open") {
+            const char* v = value("a number of seconds");
+            float f = 0.0f;
+            if (v && ParseFloat(v, f) && f >= 0.0f && f <= kMaxSeconds) o.deckOpen = f;
+            else if (v) o.errors.push_back("--deck-open: not a number of seconds from 0 to " + Number(kMaxSeconds) + ": " + v);
+        } else if (a == "--press") {
+            if (const char* v = value("KEY@SECONDS")) {
+                const std::string text = v;
+                const size_t at = text.rfind('@');
+                float f = 0.0f;
+                const Key key = at == std::string::npos ? Key::None : KeyFromName(text.substr(0, at));
+                if (key != Key::None && ParseFloat(text.substr(at + 1).c_str(), f) && f >= 0.0f && f <= kMaxSeconds)
+                    o.presses.push_back({static_cast<int>(key), f});
+                else
+                    o.errors.push_back("--press: not KEY@SECONDS (a letter, a digit, enter, space, tab, escape, "
+                                       "up, down, left, right, pageup or pagedown): " + text);
+            }
+        } else if (a == "--buttons") {
+            if (const char* v = value("BUTTON@SECONDS,..."))
+                if (!ParseTimedList(v, {"a", "b", "x", "y", "lt", "lg"}, o.buttons))
+                    o.errors.push_back("--buttons: not BUTTON@SECONDS,... (a, b, x, y, lt, lg): " + std::string(v));
+        } else if (a == "--pinches") {
+            if (const char* v = value("HAND@SECONDS,..."))
+                if (!ParseTimedList(v, {"ri", "rm", "li", "lm"}, o.pinches))
+                    o.errors.push_back("--pinches: not HAND@SECONDS,... (ri, rm, li, lm): " + std::string(v));
+        } else if (a == "--wrist-tap") {
+            if (const char* v = value("SECONDS,...")) {
+                std::vector<Options::TimedInput> taps;
+                std::string list;
+                for (const char* c = v; *c; ++c) list += *c == ',' ? std::string(",t@") : std::string(1, *c);
+                if (ParseTimedList("t@" + list, {"t"}, taps))
+                    for (const auto& t : taps) o.wristTaps.push_back(t.seconds);
+                else
+                    o.errors.push_back("--wrist-tap: not SECONDS,...: " + std::string(v));
+            }
         } else if (a == "--perf") {
             o.perf = true;
         } else if (a == "--pickups") {
@@ -219,7 +293,9 @@ std::string UsageText() {
            "               [--music game|folder|mix] [--stay-in-menu] [--window WxH]\n"
            "               [--profile NAME:HEIGHT:WEIGHT:AGE] [--end-at S] [--restart]\n"
            "               [--news-config FILE] [--tips N] [--controllers-down] [--calibrate]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--guide close|stay|skip] [--hand] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--guide close|stay|skip] [--hand]\n"
+           "               [--deck-open S] [--press KEY@S]... [--buttons B@S,...] [--pinches P@S,...]\n"
+           "               [--wrist-tap S,...] [--help]\n";
 }
 
 std::string HelpText() {
@@ -270,6 +346,15 @@ std::string HelpText() {
            "                     (default: close)\n"
            "  --hand             headless: do what --guide says with a tracked right hand's ray and pinch\n"
            "                     (default: the controller)\n"
+           "  --buttons B@S,...  headless: press controller buttons at game seconds: a, b, x, y, lt (left index\n"
+           "                     trigger), lg (left grip) (default: none)\n"
+           "  --pinches P@S,...  headless: the hands are tracked and pinch at game seconds: ri, rm, li, lm (right\n"
+           "                     or left, index or middle) (default: none)\n"
+           "  --wrist-tap S,...  headless: swing the right controller out and back onto the watch at game seconds\n"
+           "                     (default: none)\n"
+           "  --deck-open S      headless: press Y on the left controller at game second S, which opens the\n"
+           "                     side deck (default: never)\n"
+           "  --press KEY@S      press KEY at game second S; may be repeated (default: none)\n"
            "  -h, --help         print this and exit\n";
 }
 

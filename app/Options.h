@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/Input.h"
 #include "platform/time/DateTime.h"
 
 namespace jv::app {
@@ -43,9 +44,25 @@ struct Options {
     // or tick "skip next time" with the pointer and then close it; --hand does it with a tracked hand.
     enum class Guide { Close, Stay, Skip } guide = Guide::Close;
     bool hand = false;
+    struct TimedInput {
+        std::string what;              // a button (a, b, x, y, lt, lg) or a pinch (ri, rm, li, lm)
+        float seconds = 0.0f;
+    };
+    std::vector<TimedInput> buttons;   // headless: controller buttons pressed at game seconds
+    std::vector<TimedInput> pinches;   // headless: tracked hands' pinches at game seconds
+    std::vector<float> wristTaps;      // headless: right controller swung out and onto the watch at these seconds
+    std::optional<float> deckOpen;     // headless: press Y on the left controller at this game second
+    struct Press {
+        int key = 0;                   // a platform Key
+        float seconds = 0.0f;
+    };
+    std::vector<Press> presses;        // --press KEY@S: a key press at a game second (both hosts)
     std::vector<std::string> errors;
 };
 
+// A key by its --press name: a letter, a digit, enter, space, tab, escape, the arrows, pageup, pagedown;
+// Key::None for anything else.
+Key KeyFromName(std::string name);
 Options ParseOptions(int argc, char** argv);
 // The short form, for errors (standard error).
 std::string UsageText();

@@ -2,12 +2,15 @@
 // screen's refresh four times a second; the counters show heap allocations per frame and per refresh.
 #include <benchmark/benchmark.h>
 
+#include "menus/MenuFlags.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineFixture.h"
 #include "wrist/SmartbandMount.h"
 #include "wrist/SmartbandStatsSync.h"
+#include "platform/xr/SimulatedHeadset.h"
+#include "platform/xr/XR.h"
 #include "world/rig/PlayerRig.h"
 
 namespace {
@@ -59,5 +62,27 @@ void BM_WatchRefresh(benchmark::State& state) {
         static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(refreshes);
 }
 BENCHMARK(BM_WatchRefresh);
+
+} // namespace
+
+namespace {
+
+// The display's whole frame with its inputs, both hands tracked and both controllers held.
+void BM_WatchFrameWithInputs(benchmark::State& state) {
+    WatchRig r;
+    jv::RunScreensFlags::Visible = false; // a run under way: the inputs are read
+    for (jv::Handedness s : {jv::Handedness::Left, jv::Handedness::Right}) jv::Headset().SetHandTracked(s, true);
+    r.engine->RunFor(1.0f);
+    const long before = alloc_count::Allocations();
+    long frames = 0;
+    for (auto _ : state) {
+        r.stats->Update();
+        r.mount->Apply();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_WatchFrameWithInputs);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GaitLocomotion.h"
+#include "core/SideDeckFlags.h"
 #include "core/RunEstimator.h"
 #include "menus/MenuFlags.h"
 #include "platform/input/Input.h"
@@ -101,21 +102,23 @@ void PlayerRunSimulator::Update() {
     // While a menu is up the keys and the mouse work the menu, not the rig.
     if (Input::keyboardPresent() && head_ && !RunScreensFlags::Visible) {
         const float dt = Time::deltaTime();
-        if (Input::GetKeyDown(Key::Space)) autoRun_ = !autoRun_;
+        // An open side deck takes Space, the arrows and the mouse; W, S, Shift, A and D still run and turn.
+        const bool deck = SideDeckFlags::Open;
+        if (!deck && Input::GetKeyDown(Key::Space)) autoRun_ = !autoRun_;
         if (Input::GetKeyDown(Key::G)) Log::Info(LookAheadReport());
 
-        const bool run = Input::GetMouseButton(MouseButton::Left) || autoRun_ || Input::GetKey(Key::W) ||
-                         Input::GetKey(Key::UpArrow);
-        const bool walk = Input::GetKey(Key::S) || Input::GetKey(Key::DownArrow);
+        const bool run = (!deck && (Input::GetMouseButton(MouseButton::Left) || Input::GetKey(Key::UpArrow))) ||
+                         autoRun_ || Input::GetKey(Key::W);
+        const bool walk = Input::GetKey(Key::S) || (!deck && Input::GetKey(Key::DownArrow));
         const bool sprint = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
         const float jog = autoRun_ && autoCadence_ > 0.0f ? autoCadence_ : jogCadence;
         const float target = run ? (sprint ? sprintCadence : jog) : (walk ? walkCadence : 0.0f);
         cadence_ = Mathf::MoveTowards(cadence_, target, 120.0f * dt);
 
         float yaw = 0.0f;
-        if (Input::GetKey(Key::A) || Input::GetKey(Key::LeftArrow)) yaw -= turnSpeed * dt;
-        if (Input::GetKey(Key::D) || Input::GetKey(Key::RightArrow)) yaw += turnSpeed * dt;
-        if (Input::mousePresent() &&
+        if (Input::GetKey(Key::A) || (!deck && Input::GetKey(Key::LeftArrow))) yaw -= turnSpeed * dt;
+        if (Input::GetKey(Key::D) || (!deck && Input::GetKey(Key::RightArrow))) yaw += turnSpeed * dt;
+        if (!deck && Input::mousePresent() &&
             (Input::GetMouseButton(MouseButton::Left) || Input::GetMouseButton(MouseButton::Right))) {
             const Vector2 m = Input::mouseDelta();
             yaw += m.x * mouseSensitivity;

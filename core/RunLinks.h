@@ -4,6 +4,7 @@
 // registry, and each of those components also derives from its link below, through which it is called.
 // A scene without one finds none, and the caller skips what it would have done with it.
 #include <string>
+#include <string_view>
 
 #include "core/MusicPlayerLink.h"
 #include "platform/math/Vector3.h"
@@ -42,6 +43,8 @@ public:
     virtual void CycleRandomOutfitAndShoes() = 0;
     virtual std::string ActiveCoachName() const = 0;
     virtual std::string CurrentModeLabel() const = 0;
+    // Shows the message in the coach's speech bubble for `seconds`.
+    virtual void ShowCoachCallout(std::string_view message, float seconds) {}
     // Where the coach is and how it moves, for everyone who keeps clear of it (read every frame).
     virtual Vector3 CoachPosition() const { return Vector3::zero(); }
     virtual Vector3 CoachVelocity() const { return Vector3::zero(); }

@@ -20,6 +20,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "wrist/SmartbandController.h"
+#include "wrist/QuestWebRadioPlayer.h"
 #include "wrist/SmartbandMount.h"
 
 namespace jv {
@@ -90,6 +91,10 @@ void SmartbandStatsSync::Start() {
     statsSub_ = QuestGameManager::OnStatsChanged.Subscribe([](float, float, int, int) {});
     timeSub_ = QuestGameManager::OnTimeChanged.Subscribe([](float) {});
     _gait = FindObjectOfType<GaitLocomotion>();
+    stationSub_ = QuestWebRadioPlayer::OnStationChanged.Subscribe([this](const std::string& label) {
+        musicLabel_ = label;
+        labelPlayer_ = Ref<Component>(dynamic_cast<Component*>(MusicPlayerLink::Current()));
+    });
     FindRightHandTransform();
     _currentHeartRate = restingHeartRate;
     RefreshSmartwatchDisplay();
@@ -99,6 +104,7 @@ void SmartbandStatsSync::OnDestroy() {
     if (s_instance->get() == this) s_instance = Ref<SmartbandStatsSync>();
     statsSub_.Reset();
     timeSub_.Reset();
+    stationSub_.Reset();
 }
 
 void SmartbandStatsSync::Update() {
@@ -284,8 +290,15 @@ void SmartbandStatsSync::RefreshSmartwatchDisplay(const Figures& f) {
         const CoachAvatarLink* coach = CoachAvatarLink::Current();
         s += coach ? coach->ActiveCoachName() : std::string("SARA");
         s += "</color> \xE2\x80\xA2 \xE2\x99\xAB ";
-        const MusicPlayerLink* player = MusicPlayerLink::Current();
-        s += player ? player->CurrentStationShortLabel() : std::string("EDM");
+        // The player's label is read when the player changes and kept while its station-changed event
+        // keeps it fresh: the call makes a new text each time, and the refresh is every 0.25 s.
+        MusicPlayerLink* player = MusicPlayerLink::Current();
+        Component* playerObject = dynamic_cast<Component*>(player);
+        if (labelPlayer_.get() != playerObject || (!playerObject && musicLabel_ != "EDM")) {
+            labelPlayer_ = Ref<Component>(playerObject);
+            musicLabel_ = player ? player->CurrentStationShortLabel() : std::string("EDM");
+        }
+        s += musicLabel_;
     }
     UpdateText(txtLogoHeader.get(), s);
 

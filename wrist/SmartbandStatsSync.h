@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/RunLinks.h"
 #include "platform/math/Vector2.h"
@@ -102,8 +103,8 @@ public:
     static const char* GetSpeedColorHex(float speedKmh);
 
     Image* speedBoltImage() const { return _speedBoltImg.get(); }
-    // Actions run (0, 1, 2; 3 for the side deck) and vibrations started, for the hosts' reports.
-    int actionsRun(int action) const { return actionsRun_[static_cast<size_t>(action & 3)]; }
+    // The commands run, in order (0 music, 1 coach, 2 mode, 3 side deck), and the vibrations started.
+    const std::vector<int>& actionLog() const { return actionLog_; }
     int vibrationsStarted() const { return vibrations_; }
 
     void Awake() override;
@@ -122,7 +123,9 @@ private:
     Ref<GameObject> DisplayRoot_;
     Ref<Image> _speedBoltImg;
     bool disabledAsDuplicate_ = false;
-    Subscription statsSub_, timeSub_;
+    Subscription statsSub_, timeSub_, stationSub_;
+    Ref<Component> labelPlayer_; // the player whose label musicLabel_ is
+    std::string musicLabel_ = "EDM";
     std::string line_; // reused by the refresh
 
     // Inputs.
@@ -137,8 +140,9 @@ private:
     float _lastAction0Time = -10.0f, _lastAction1Time = -10.0f, _lastAction2Time = -10.0f;
     bool guardWasUp_ = true; // the menu or guide flags as they stood at the previous step
     RoutineHandle hapticStop_;
-    std::array<int, 4> actionsRun_{};
+    std::vector<int> actionLog_;
     int vibrations_ = 0;
+    std::vector<XRHand*> handScratch_;
 };
 
 } // namespace jv

@@ -36,6 +36,13 @@ void ReportWatch(nlohmann::json& out) {
     }
     out["watch_band_visible"] = bandVisible;
     out["watch_pose"] = m ? m->PoseString() : "";
+    static const char* const kNames[] = {"music", "coach", "mode", "deck"};
+    nlohmann::json actions = nlohmann::json::array();
+    if (s)
+        for (int a : s->actionLog()) actions.push_back(kNames[a & 3]);
+    out["watch_actions"] = actions;
+    out["watch_banner"] = s ? s->_statusBannerText : "";
+    out["watch_vibrations"] = s ? s->vibrationsStarted() : 0;
 }
 
 } // namespace jv::watch

@@ -5,7 +5,8 @@
 namespace jv::watch {
 
 // watch_present, watch_mount ("controller", "hand", "none"), watch_parent, watch_shown, watch_hr (bpm),
-// watch_kcal, watch_lines (the five lines, tags stripped), watch_band_visible, watch_pose
+// watch_kcal, watch_lines (the five lines, tags stripped), watch_band_visible, watch_pose, watch_actions
+// ("music", "coach", "mode", "deck" in order), watch_banner (the last), watch_vibrations
 void ReportWatch(nlohmann::json& out);
 
 } // namespace jv::watch

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace jv::audiofile {
@@ -63,6 +64,43 @@ private:
 };
 
 } // namespace
+
+bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, int channels, int frequency,
+                    double quality, std::string& error) {
+    if (channels < 1 || frequency < 1000 || samples.empty() || samples.size() % static_cast<size_t>(channels)) {
+        error = "no audio to write";
+        return false;
+    }
+    const std::string temp = path + ".part";
+    SF_INFO sf{};
+    sf.channels = channels;
+    sf.samplerate = frequency;
+    sf.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open(temp.c_str(), SFM_WRITE, &sf);
+    if (!f) {
+        error = sf_error_number(sf_error(nullptr));
+        return false;
+    }
+    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels));
+    // In blocks: the Vorbis encoder takes a bounded buffer per call.
+    constexpr sf_count_t kBlock = 4096;
+    bool written = true;
+    for (sf_count_t at = 0; written && at < frames; at += kBlock) {
+        const sf_count_t n = std::min(kBlock, frames - at);
+        written = sf_writef_float(f, samples.data() + at * channels, n) == n;
+    }
+    if (!written) error = sf_strerror(f);
+    sf_close(f);
+    std::error_code ec;
+    if (written) std::filesystem::rename(temp, path, ec);
+    if (!written || ec) {
+        if (ec) error = ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
 
 bool Probe(const std::string& path, Info& info, std::string& error) {
     SF_INFO sf;

@@ -19,6 +19,10 @@ struct Info {
 bool Probe(const std::string& path, Info& info, std::string& error);
 // Decodes the whole file into interleaved floats.
 bool Decode(const std::string& path, Info& info, std::vector<float>& samples, std::string& error);
+// Encodes interleaved floats (-1..1) as Ogg Vorbis at the given quality (0..1), atomically: a temporary
+// file beside the target, renamed into place. False with a reason on failure.
+bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, int channels, int frequency,
+                    double quality, std::string& error);
 // A reader for playing from the file; null when it does not open.
 std::unique_ptr<PcmStream> OpenStream(const std::string& path);
 

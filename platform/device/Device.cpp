@@ -19,6 +19,9 @@ EngineStatic<std::string> s_localeForTests;
 
 EngineStatic<bool> s_android{false};
 EngineStatic<std::string> s_modelForTests;
+EngineStatic<bool> s_permissionsHeld{false};
+EngineStatic<std::optional<int>> s_apiLevel{std::optional<int>(32)};
+EngineStatic<std::vector<std::string>> s_requested;
 EngineStatic<std::string> s_graphicsDevice{std::string("Headless")};
 
 std::string Trimmed(std::string s) {
@@ -115,6 +118,22 @@ void Device::SetSystemLanguageForTests(std::string_view name) { s_languageForTes
 
 bool Device::IsAndroid() { return s_android; }
 void Device::SetAndroidForTests(bool on) { s_android = on; }
+
+std::vector<std::string> Device::MusicFolders() {
+    if (IsAndroid()) return {"/sdcard/Music", "/storage/emulated/0/Music"};
+    const char* xdg = std::getenv("XDG_MUSIC_DIR");
+    if (xdg && *xdg) return {xdg};
+    const char* home = std::getenv("HOME");
+    if (home && *home) return {std::string(home) + "/Music"};
+    return {};
+}
+
+bool Device::HasPermission(std::string_view permission) { return !IsAndroid() || s_permissionsHeld; }
+void Device::RequestPermission(std::string_view permission) { s_requested.get().emplace_back(permission); }
+std::optional<int> Device::ApiLevel() { return IsAndroid() ? s_apiLevel.get() : std::nullopt; }
+void Device::SetPermissionsHeldForTests(bool held) { s_permissionsHeld = held; }
+void Device::SetApiLevelForTests(std::optional<int> level) { s_apiLevel = level; }
+const std::vector<std::string>& Device::RequestedPermissions() { return s_requested.get(); }
 
 std::string Device::DeviceModel() {
     if (!s_modelForTests.get().empty()) return s_modelForTests.get();

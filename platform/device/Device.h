@@ -2,6 +2,8 @@
 // Device and app information the game asks of the platform: the system language and country, the kind
 // of device, its hardware and the app's and engine's versions.
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,20 @@ public:
     // Whether the game runs on the headset's Android system: never on this build; tests switch it.
     static bool IsAndroid();
     static void SetAndroidForTests(bool on);
+
+    // Folders where the user keeps music: on the headset "/sdcard/Music" and "/storage/emulated/0/Music";
+    // here the XDG music folder ($XDG_MUSIC_DIR, else $HOME/Music). Paths may not exist.
+    static std::vector<std::string> MusicFolders();
+
+    // Runtime permissions (the headset's stand-in; the desktop holds every permission). A request asks
+    // the user and does not wait for the answer. Tests set what is held and what the OS level reads.
+    static bool HasPermission(std::string_view permission);
+    static void RequestPermission(std::string_view permission);
+    // The OS API level; nullopt when it cannot be read (never on the desktop).
+    static std::optional<int> ApiLevel();
+    static void SetPermissionsHeldForTests(bool held);
+    static void SetApiLevelForTests(std::optional<int> level);
+    static const std::vector<std::string>& RequestedPermissions();
 
     // The device's model: the DMI product name, else the host name, else "Unknown". Outside text.
     static std::string DeviceModel();

@@ -108,4 +108,14 @@ bool RichTextBalanced(std::string_view text) {
     return open.empty();
 }
 
+std::string EscapeRichText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '<') out += "\u2060";
+    }
+    return out;
+}
+
 } // namespace jv

@@ -22,6 +22,10 @@ RichTagMatch MatchRichTag(std::string_view text, size_t pos);
 // The text with every rich-text tag removed, for consumers that show or measure plain text.
 std::string StripRichText(std::string_view text);
 
+// Outside text made safe to put into rich text: a word joiner (U+2060, drawn as nothing) after every '<',
+// so no tag can match and the text shows as it came.
+std::string EscapeRichText(std::string_view text);
+
 // True when every opening tag is closed by its own kind, innermost first, and no closing tag lacks
 // its opening one.
 bool RichTextBalanced(std::string_view text);

@@ -222,4 +222,11 @@ std::vector<std::string_view> Split(std::string_view s, std::string_view separat
     return parts;
 }
 
+std::string ValidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t pos = 0; pos < s.size();) AppendUtf8(out, DecodeUtf8(s, pos));
+    return out;
+}
+
 } // namespace jv

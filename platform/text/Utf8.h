@@ -17,6 +17,8 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
 size_t CodePointCount(std::string_view s);
+// The text with every invalid byte replaced by U+FFFD (valid text comes back unchanged).
+std::string ValidUtf8(std::string_view s);
 // Length in UTF-16 code units, the unit the game counts "16-bit text units" in.
 size_t Utf16Length(std::string_view s);
 

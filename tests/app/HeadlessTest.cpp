@@ -164,7 +164,9 @@ TEST(Headless, PigeonsFlyAndCloudsFollow) {
     EXPECT_GE(b["flights"].get<int>(), 1);
     int returned = 0;
     for (const char* k : {"seen_left", "behind", "far", "unseen", "timer"}) returned += b["returned"][k].get<int>();
-    EXPECT_EQ(returned, b["flights"].get<int>()); // each finished flight returned once (none left in the air)
+    // Each finished flight returned once; a flock launched near the end may still be in the air.
+    EXPECT_LE(returned, b["flights"].get<int>());
+    EXPECT_LE(b["flights"].get<int>() - returned, b["pool"].get<int>());
     EXPECT_LE(b["max_bird_step_m"].get<double>(), 3.0);
     EXPECT_TRUE(c["layer"].get<bool>());
     EXPECT_GE(c["speed"].get<double>(), 0.02);
@@ -718,7 +720,7 @@ TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
     EXPECT_GT(j["watch_kcal"].get<double>(), 150.0);
     const auto& lines = j["watch_lines"];
     ASSERT_EQ(lines.size(), 5u) << r.out;
-    EXPECT_EQ(lines[0], "SARA \xE2\x80\xA2 \xE2\x99\xAB EDM");
+    EXPECT_EQ(lines[0].get<std::string>().substr(0, 13), "SARA \xE2\x80\xA2 \xE2\x99\xAB "); // coach and music
     EXPECT_NE(lines[1].get<std::string>().find(" km/h"), std::string::npos);
     EXPECT_EQ(lines[3].get<std::string>().substr(0, 5), "10:20");
     EXPECT_NE(lines[3].get<std::string>().find(" kcal"), std::string::npos);
@@ -948,6 +950,88 @@ TEST(Headless, ProfileEndGestureAndRestart) {
     EXPECT_TRUE(j["active"].get<bool>());
     EXPECT_TRUE(j["locomotion_enabled"].get<bool>());
     EXPECT_GT(j["seconds_left"].get<double>(), 15 * 60 - 10);
+}
+
+// The game's own tracks play from the first frame; files in the music folder are found and counted.
+TEST(Headless, MusicPlaysTheGameTracksAndFindsTheMusicFolder) {
+    test::TempDir data, music;
+    RunResult r = RunJorvaneWith("env XDG_MUSIC_DIR=" + music.path().string(),
+                                 "--headless --seconds 2 --data-dir " + data.path().string());
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["music_playing"].get<bool>());
+    EXPECT_EQ(j["music_started"].get<int>(), 1);
+    EXPECT_EQ(j["music_mode"], "game");
+    EXPECT_EQ(j["music_tracks"]["in_game"].get<int>(), 11);
+    EXPECT_EQ(j["music_tracks"]["folder"].get<int>(), 0);
+    EXPECT_EQ(j["music_label"].get<std::string>().rfind("♪ ", 0), 0u);
+    EXPECT_FLOAT_EQ(j["music_duck"].get<float>(), 1.0f);
+    // Three tracks copied into the music folder.
+    for (int i = 1; i <= 3; ++i)
+        std::filesystem::copy_file(std::filesystem::path(JV_BINARY_DIR) / "resources" / "WorkoutTracks" / "track01.ogg",
+                                   music.path() / ("Mine " + std::to_string(i) + ".ogg"));
+    r = RunJorvaneWith("env XDG_MUSIC_DIR=" + music.path().string(),
+                       "--headless --seconds 2 --data-dir " + data.path().string(), true);
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["music_tracks"]["folder"].get<int>(), 3);
+    EXPECT_NE(r.out.find("[QuestWebRadioPlayer] Caricato brano da cartella Music Quest: Mine 2"), std::string::npos);
+}
+
+// The side deck opened by the simulated left controller's Y: progress 10 s, audio 5 s, then a tips page every
+// 12 s (offline: no news). A key press at a second does the same, and bad presses are refused.
+TEST(Headless, TheSideDeckOpensAndPagesByItself) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --deck-open 5 --seconds 120 --data-dir " + data.path().string());
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["deck_open"].get<bool>());
+    EXPECT_EQ(j["deck_kind"], "tips");
+    std::vector<std::string> seen = {"progress", "audio"};
+    seen.insert(seen.end(), 9, "tips");
+    EXPECT_EQ(j["deck_pages_seen"].get<std::vector<std::string>>(), seen);
+    EXPECT_EQ(j["tips_shown"].get<int>(), 27);
+    EXPECT_EQ(j["deck_page"].get<int>(), 10);
+
+    r = RunJorvane("--headless --press y@2 --press enter@4 --seconds 6 --data-dir " + data.path().string());
+    j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["deck_open"].get<bool>());
+    EXPECT_EQ(j["deck_kind"], "audio");
+    EXPECT_EQ(j["deck_header"], "AUDIO SETTINGS");
+    for (const char* bad : {"--press y", "--press nokey@2", "--press y@-1", "--deck-open x"})
+        EXPECT_EQ(RunJorvane(std::string("--headless ") + bad).exitCode, 2) << bad;
+}
+
+// The watch as a remote from the command line: four buttons in a run, the same with the menu up, three taps.
+TEST(Headless, TheWatchsButtonsAndTapsWorkTheRun) {
+    test::TempDir a, b, c, d, e, f;
+    auto run = [](const test::TempDir& data, const std::string& args) {
+        RunResult r = RunJorvane("--headless " + args + " --data-dir " + data.path().string());
+        return nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    };
+    const auto plain = run(a, "--seconds 65 --minutes 10");
+    const auto pressed = run(b, "--seconds 65 --minutes 10 --buttons a@30,b@40,x@50,y@60");
+    ASSERT_FALSE(plain.is_discarded());
+    ASSERT_FALSE(pressed.is_discarded());
+    EXPECT_EQ(pressed["watch_actions"], nlohmann::json({"music", "coach", "mode", "deck"}));
+    // A new track, counted before the first one would have ended by itself.
+    const auto plainShort = run(e, "--seconds 35 --minutes 10"), skipped = run(f, "--seconds 35 --minutes 10 --buttons a@30");
+    EXPECT_EQ(skipped["music_started"].get<int>(), plainShort["music_started"].get<int>() + 1);
+    EXPECT_EQ(pressed["coach_name"], "ADAM");
+    EXPECT_NE(pressed["coach_mode"], plain["coach_mode"]);
+    EXPECT_TRUE(pressed["deck_open"].get<bool>());
+    EXPECT_EQ(pressed["watch_banner"], "SIDEDECK APERTO");
+    EXPECT_EQ(pressed["watch_vibrations"].get<int>(), 3);
+    // While the start screen is up the watch takes no command, nor the A that starts the run from it.
+    const auto menu = run(c, "--seconds 45 --stay-in-menu --buttons b@30,a@35");
+    ASSERT_FALSE(menu.is_discarded());
+    EXPECT_EQ(menu["menu"]["state"], "Running");
+    EXPECT_EQ(menu["watch_actions"], nlohmann::json::array());
+    EXPECT_EQ(menu["watch_vibrations"].get<int>(), 0);
+    const auto taps = run(d, "--seconds 40 --minutes 10 --wrist-tap 30,32,34");
+    ASSERT_FALSE(taps.is_discarded());
+    EXPECT_EQ(taps["watch_actions"], nlohmann::json({"music", "coach", "mode"}));
 }
 
 } // namespace

@@ -41,6 +41,8 @@ public:
 class FakeRadio final : public Component, public MusicPlayerLink {
 public:
     void Awake() override { MusicPlayerLink::Publish(this); }
+    // Stands in for the scene's player, so the manager adds no real one.
+    const char* typeName() const override { return run_types::MusicPlayer; }
     void SetVolume(float) override { ++volumeCalls; }
     void RequestDucking(float) override { ++volumeCalls; }
     void NextStation() override { ++stations; }

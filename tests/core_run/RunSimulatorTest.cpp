@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "core/PlayerRunSimulator.h"
 #include "menus/MenuFlags.h"
+#include "core/SideDeckFlags.h"
 #include "platform/ui/Outline.h"
 #include "platform/ui/Text.h"
 #include "core/RunEstimator.h"
@@ -157,6 +158,36 @@ TEST_F(Simulator, TurnsAndLooks) {
     EXPECT_NEAR(rig->transform()->eulerAngles().y, 60.0f, 0.01f);
     const Vector3 view = FlatDirection(head->forward());
     EXPECT_LT(Vector3::Angle(gait->runHeading(), view), 0.01f);
+}
+
+TEST_F(Simulator, AnOpenSideDeckKeepsSpaceArrowsAndMouse) {
+    MakeSimulator();
+    Seconds(1.6f, 50.0f);
+    SideDeckFlags::Open = true;
+    InputFeed::Tap(Key::Space);
+    InputFeed::Press(Key::LeftArrow);
+    InputFeed::Press(Key::UpArrow);
+    InputFeed::PressMouse(MouseButton::Left);
+    InputFeed::MoveMouseBy({100.0f, 0.0f});
+    Seconds(0.5f, 50.0f);
+    EXPECT_FALSE(sim->autoRun());
+    EXPECT_NEAR(rig->transform()->eulerAngles().y, 0.0f, 1e-3f);
+    EXPECT_LE(sim->cadence(), 30.0f);
+    InputFeed::Release(Key::LeftArrow);
+    InputFeed::Release(Key::UpArrow);
+    InputFeed::ReleaseMouse(MouseButton::Left);
+    // W and D still run and turn.
+    InputFeed::Press(Key::W);
+    InputFeed::Press(Key::D);
+    Seconds(0.5f, 50.0f);
+    EXPECT_GT(sim->cadence(), 30.0f);
+    EXPECT_NEAR(rig->transform()->eulerAngles().y, 45.0f, 0.01f);
+    InputFeed::Release(Key::W);
+    InputFeed::Release(Key::D);
+    SideDeckFlags::Open = false;
+    InputFeed::Tap(Key::Space);
+    engine->Step(0.02f);
+    EXPECT_TRUE(sim->autoRun());
 }
 
 TEST_F(Simulator, BobIsOneConfirmedStepPerPeriodAtEveryCadence) {

@@ -44,6 +44,8 @@ protected:
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
         // The guide would cover the view: these shots are of what lies behind it.
         Prefs::SetInt(OnboardingSafetyScreen::PrefSkipKey, 1);
+        // A data folder without the one-time reset's mark would be wiped, the skip with it, by the city's coach.
+        Prefs::SetInt("HLM_BUILD_RESET_EPOCH", 2);
         Prefs::Save();
     }
 
@@ -226,6 +228,46 @@ TEST_F(DesktopTest, TheWatchIsReadableAtTheLowerLeft) {
     std::ifstream in(text.string() + ".txt");
     const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* word : {"SARA", "km/h", "kcal"}) EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
+}
+
+// The side deck opened with Y in the city, in English, read back by OCR from the left part of the view: the
+// progress page first, the audio page once the progress page's 10 s have passed (the audio page shows from
+// 12 to 17 s of game time; the shot at 15 s of real time leaves room for slow software frames, in which the
+// game's clock falls behind).
+TEST_F(DesktopTest, TheSideDeckReadsInTheLeftOfTheView) {
+    if (std::system("command -v tesseract >/dev/null 2>&1") != 0) GTEST_SKIP() << "tesseract is not installed";
+    for (const auto& [seconds, expected] : {std::pair<std::string, std::string>{"3", "YOUR PROGRESS"},
+                                            std::pair<std::string, std::string>{"15", "AUDIO SETTINGS"}}) {
+        const std::filesystem::path shot = dataDir.path() / ("deck-" + seconds + ".png");
+        const std::filesystem::path left = dataDir.path() / ("deck-left-" + seconds + ".png");
+        const std::string cmd = "LANG=en_US.UTF-8 LANGUAGE= LC_ALL= LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 "
+                                "timeout 90 xvfb-run -a -s \"-screen 0 1920x1080x24\" " +
+                                std::string(JV_BINARY_DIR) + "/app/jorvane --minutes 1 --press y@2 --seconds " + seconds +
+                                " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() +
+                                " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream f(shot, std::ios::binary);
+        ASSERT_TRUE(f);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        Texture2D image(1, 1);
+        ASSERT_TRUE(image.LoadImage(bytes));
+        const int w = image.width() / 2, h = image.height();
+        Texture2D half(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Dark on light, by the brightest channel: the green header reads as well as the white body.
+                const Color c = image.GetPixel(x, y);
+                const float v = 1.0f - std::max({c.r, c.g, c.b});
+                half.SetPixel(x, y, Color(v, v, v, 1.0f));
+            }
+        const std::vector<uint8_t> png = half.EncodeToPNG();
+        std::ofstream(left, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+        const std::filesystem::path base = dataDir.path() / ("ocr-" + seconds); // tesseract adds ".txt"
+        ASSERT_EQ(std::system(("tesseract " + left.string() + " " + base.string() + " >/dev/null 2>&1").c_str()), 0);
+        std::ifstream t(dataDir.path() / ("ocr-" + seconds + ".txt"));
+        const std::string read((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        EXPECT_NE(read.find(expected), std::string::npos) << read;
+    }
 }
 
 } // namespace
