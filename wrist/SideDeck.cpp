@@ -9,6 +9,7 @@
 #include "core/SideDeckFlags.h"
 #include "core/UserProfile.h"
 #include "menus/HandRayUtil.h"
+#include "menus/MenuFlags.h"
 #include "menus/MenuPanel.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
@@ -326,7 +327,9 @@ void SideDeck::StepAudioRow(float delta) {
 
 void SideDeck::Update() {
     if (duplicate_) return;
-    if (LeftOrActiveDown(ControllerButton::Y) || AnyKeyDown({Key::Y, Key::N})) {
+    // Y and N are letters of a name while the profile editor is open.
+    const bool letterKey = !RunScreensFlags::ProfileOpen && AnyKeyDown({Key::Y, Key::N});
+    if (LeftOrActiveDown(ControllerButton::Y) || letterKey) {
         ToggleOpen();
         if (WatchLink* watch = FindLink<WatchLink>())
             watch->ShowWatchBanner(open ? "SIDEDECK APERTO" : "SIDEDECK CHIUSO", 3.0f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "menus/MenuFlags.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +326,13 @@ TEST_F(SideDeckTest, YTogglesOnceAndTheWatchNamesTheState) {
     Headset().Tap(Handedness::Left, ControllerButton::Y); // within 0.35 s: ignored, the banner says open
     Frames(1);
     EXPECT_TRUE(deck->IsOpen());
+    Settle();
+    // Typed into the profile editor, N is a letter, not the deck's key.
+    RunScreensFlags::ProfileOpen = true;
+    InputFeed::Tap(Key::N);
+    Frames(1);
+    EXPECT_TRUE(deck->IsOpen());
+    RunScreensFlags::ProfileOpen = false;
     Settle();
     InputFeed::Tap(Key::N);
     Frames(1);
