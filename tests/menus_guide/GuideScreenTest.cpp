@@ -389,6 +389,27 @@ TEST_F(GuideTest, CloseHandsOverAndLeavesTheRunnerStillWhileTheMenuWaits) {
     EXPECT_TRUE(Gait()->enabled());
 }
 
+// From the start screen, H and F1 open the guide again; its close brings the start screen back.
+TEST_F(GuideTest, TheStartScreensKeysOpenTheGuide) {
+    for (Key key : {Key::H, Key::F1}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        StartRoom(1);
+        Seconds(1.0f, kFps);
+        ASSERT_TRUE(RunScreens::Instance());
+        ASSERT_FALSE(OnboardingSafetyScreen::IsShowing);
+        EXPECT_TRUE(RunScreens::Visible);
+        InputFeed::SetKeyboardPresent(true);
+        InputFeed::Tap(key);
+        Frame();
+        EXPECT_TRUE(OnboardingSafetyScreen::IsShowing);
+        Seconds(0.5f, kFps);
+        Guide()->StartFadeOut();
+        Seconds(1.0f, kFps);
+        EXPECT_FALSE(OnboardingSafetyScreen::IsShowing);
+        EXPECT_TRUE(RunScreens::Visible) << "the start screen is back";
+    }
+}
+
 // Steady frames of the shown guide allocate nothing: pointer, dot, laser, placement and the runner.
 TEST_F(GuideTest, SteadyFramesAllocateNothing) {
     if (!alloc_count::kAllocationsCounted) GTEST_SKIP() << "allocations are not counted under the sanitizer";
