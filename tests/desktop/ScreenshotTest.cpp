@@ -240,17 +240,12 @@ TEST_F(DesktopTest, TheSideDeckReadsInTheLeftOfTheView) {
                                             std::pair<std::string, std::string>{"15", "AUDIO SETTINGS"}}) {
         const std::filesystem::path shot = dataDir.path() / ("deck-" + seconds + ".png");
         const std::filesystem::path left = dataDir.path() / ("deck-left-" + seconds + ".png");
-        const std::string cmd = "LANG=en_US.UTF-8 LANGUAGE= LC_ALL= LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 "
-                                "timeout 90 xvfb-run -a -s \"-screen 0 1920x1080x24\" " +
-                                std::string(JV_BINARY_DIR) + "/app/jorvane --minutes 1 --press y@2 --seconds " + seconds +
-                                " --data-dir " + dataDir.path().string() + " --screenshot " + shot.string() +
-                                " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        std::ifstream f(shot, std::ios::binary);
-        ASSERT_TRUE(f);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         Texture2D image(1, 1);
-        ASSERT_TRUE(image.LoadImage(bytes));
+        ASSERT_NO_FATAL_FAILURE(test::ShootWindow("LANG=en_US.UTF-8 LANGUAGE= LC_ALL=",
+                                                  "--minutes 1 --press y@2 --seconds " + seconds + " --data-dir " +
+                                                      dataDir.path().string(),
+                                                  shot, dataDir.path() / ("deck-" + seconds + ".txt"), image, 90,
+                                                  "1920x1080x24"));
         const int w = image.width() / 2, h = image.height();
         Texture2D half(w, h);
         for (int y = 0; y < h; ++y)
@@ -282,17 +277,9 @@ TEST_F(DesktopTest, TheCityOpensOnTheStartScreen) {
     constexpr int w = 1920, h = 1080;
     const std::filesystem::path shot = dataDir.path() / "start.png";
     const std::filesystem::path out = dataDir.path() / "start.txt";
-    const std::string cmd = "LANGUAGE=en LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout 90 xvfb-run -a -s \"-screen 0 1920x1080x24\" " +
-                            std::string(JV_BINARY_DIR) + "/app/jorvane --window 1920x1080 --seconds 2 --data-dir " +
-                            dataDir.path().string() + " --screenshot " + shot.string() + " > " + out.string() + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream f(shot, std::ios::binary);
-    ASSERT_TRUE(f);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     Texture2D image(1, 1);
-    ASSERT_TRUE(image.LoadImage(bytes));
-    ASSERT_EQ(image.width(), w);
-    ASSERT_EQ(image.height(), h);
+    ASSERT_NO_FATAL_FAILURE(test::ShootWindow("LANGUAGE=en", "--window 1920x1080 --seconds 2 --data-dir " + dataDir.path().string(),
+                                              shot, out, image, 90, "1920x1080x24", w, h));
 
     // Half the panel's size over half the view's at 1.45 m: 0.8448 / (1.45 tan 30 deg x 16/9) across, 0.4752 /
     // (1.45 tan 30 deg) up.

@@ -20,7 +20,7 @@ inline constexpr int kShotWidth = 1280, kShotHeight = 720;
 // program prints in `log`. Use under ASSERT_NO_FATAL_FAILURE.
 inline void ShootWindow(const std::string& env, const std::string& args, const std::filesystem::path& shot,
                         const std::filesystem::path& log, Texture2D& image, int timeoutSeconds = 45,
-                        const std::string& screen = "1280x720x24") {
+                        const std::string& screen = "1280x720x24", int width = kShotWidth, int height = kShotHeight) {
     // The system's GL and D-Bus libraries keep a few allocations to the end; a sanitized build must not
     // count them as the program's leaks.
     const std::string cmd = env + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 timeout " +
@@ -35,8 +35,8 @@ inline void ShootWindow(const std::string& env, const std::string& args, const s
     ASSERT_TRUE(f) << "no screenshot; program said:\n" << output;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(image.LoadImage(bytes));
-    ASSERT_EQ(image.width(), kShotWidth);
-    ASSERT_EQ(image.height(), kShotHeight);
+    ASSERT_EQ(image.width(), width);
+    ASSERT_EQ(image.height(), height);
 }
 
 } // namespace jv::test
