@@ -148,7 +148,9 @@ Routine QuestWebRadioPlayer::LoadExternalAndCachedTracksRoutine() {
                             [&](const std::string& b) { return EqualsIgnoreCase(b, base); }))
                 continue;
             std::shared_ptr<AudioClipRequest> request = AudioClipLoader::LoadAsync(FileAddress(path), type, true);
-            co_await WaitUntil([request] { return request->isDone(); });
+            // The wait holds a plain pointer: the routine's local keeps the request alive.
+            const AudioClipRequest* pending = request.get();
+            co_await WaitUntil([pending] { return pending->isDone(); });
             if (AudioClip* clip = request->succeeded() ? request->clip() : nullptr) {
                 clip->SetName(base);
                 questFolderPlaylist.emplace_back(clip);
@@ -416,7 +418,8 @@ Routine QuestWebRadioPlayer::DownloadMonthlyTrackRoutine(std::string url, std::s
     }
     request.reset();
     std::shared_ptr<AudioClipRequest> load = AudioClipLoader::LoadAsync(FileAddress(path.string()), AudioType::MPEG, true);
-    co_await WaitUntil([load] { return load->isDone(); });
+    const AudioClipRequest* pending = load.get();
+    co_await WaitUntil([pending] { return pending->isDone(); });
     if (AudioClip* clip = load->succeeded() ? load->clip() : nullptr) {
         clip->SetName(trackFileName);
         questFolderPlaylist.emplace_back(clip);
