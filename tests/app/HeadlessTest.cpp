@@ -798,6 +798,9 @@ TEST(Headless, GuideOptionIsChecked) {
 }
 
 TEST(Headless, TheMonthsGhostIsKeptFromTheSecondRunAndServesNextMonth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "its forty game minutes outlast the sanitizer build's time limit; the ghost's own tests run there";
+#endif
     test::TempDir data;
     const std::string dir = " --data-dir " + data.path().string();
     const std::string run = "--headless --cadence 170 --minutes 10 --seconds 620 --date 2025-03-05";
