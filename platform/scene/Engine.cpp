@@ -10,6 +10,7 @@
 
 namespace jv {
 namespace {
+void ReserveRoutineFrames();  // below, with the routine frame pool
 
 Engine* g_current = nullptr;
 
@@ -129,6 +130,10 @@ Engine::Engine() {
     routines_.reserve(128);
     freeRoutines_.reserve(128);
     resumeScratch_.reserve(128);
+    // And the routines' records and frames: the first billboard turn or bird schedule of a run starts
+    // without touching the heap.
+    for (int i = 0; i < 64; ++i) freeRoutines_.push_back(std::make_unique<RoutineState>());
+    ReserveRoutineFrames();
 }
 
 Engine::~Engine() {
@@ -629,6 +634,26 @@ struct FreeFrame {
 };
 FreeFrame* g_freeFrames[kFrameClasses] = {};
 std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+// Once per program: frames of every class up to 2 KiB, carved from one block per class: 64 of the small
+// ones a city runs by the dozen (a billboard's turn, a flock's schedule), 4 of the rest; about 170 KiB.
+// Pooled frames never go back to the heap, so the blocks live as long as the program.
+constexpr std::size_t kReservedClasses = 33;
+constexpr std::size_t ReservedPerClass(std::size_t k) { return k <= 4 ? 64 : 4; }
+void ReserveRoutineFrames() {
+    static bool reserved = false;
+    if (!kPoolFrames || reserved) return;
+    reserved = true;
+    for (std::size_t k = 1; k < kReservedClasses; ++k) {
+        const std::size_t n = ReservedPerClass(k);
+        auto* block = static_cast<unsigned char*>(::operator new(k * kFrameGrain * n));
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* f = reinterpret_cast<FreeFrame*>(block + i * k * kFrameGrain);
+            f->next = g_freeFrames[k];
+            g_freeFrames[k] = f;
+        }
+    }
+}
 } // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
