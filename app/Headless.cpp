@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CrowdReport.h"
+#include "city/StreetAudioCity.h"
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
@@ -34,6 +35,7 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Format.h"
+#include "platform/text/RichText.h"
 #include "platform/time/Clock.h"
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
@@ -129,6 +131,17 @@ nlohmann::json MedalReport() {
     for (size_t i = all.size(); i-- > 0 && newest.size() < 2;) newest.push_back(all[i]);
     return {{"count", RunProgress::MedalCount()}, {"total", RunProgress::MedalTotal()},
             {"session", RunProgress::SessionMedals.get()}, {"newest", newest}};
+}
+
+// The season's rewards and the side deck's progress page as plain text.
+void RewardReport(nlohmann::json& out) {
+    const RunProgress::Data& d = RunProgress::D();
+    out["rewards"] = {{"season", d.season}, {"unlocked", d.rewardsUnlocked}, {"total", RunProgress::TotalRewards()},
+                      {"outfits_unlocked", RunProgress::OutfitsUnlocked()},
+                      {"shoes_unlocked", RunProgress::ShoesUnlocked()}};
+    const CoachDirector* director = CoachDirector::Instance();
+    out["deck_text"] =
+        StripRichText(RunProgress::DeckText(director ? &director->Stats() : nullptr, Culture::Get("en-US")));
 }
 
 } // namespace
@@ -231,6 +244,7 @@ int RunHeadless(const Options& o) {
     stats.Report(out);
     out["crowd"] = crowd.Json();
     out["voices"] = crowd.VoicesJson();
+    out["street_audio"] = StreetAudioJson();
     out["start_district"] = CitySpawnDirector::CurrentDistrictName();
     out["start_spot"] = Prefs::GetInt(CitySpawnDirector::PrefsLastIndexKey, -1);
     GaitSyncedFootsteps* steps = rig ? rig->GetComponent<GaitSyncedFootsteps>() : nullptr;
@@ -311,6 +325,7 @@ int RunHeadless(const Options& o) {
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
+    RewardReport(out);
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

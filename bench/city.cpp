@@ -1,4 +1,4 @@
-// A full city frame: the whole scene (ground, buildings, walk graph, signals, 14 of 24 cars driving around
+// A full city frame: the whole scene (ground, buildings, walk graph, signals, 18 of 28 cars driving around
 // a runner running in place at 160 spm), stepped at 72 Hz. Reports time per frame against the 13.9 ms of
 // a 72 Hz display (the Time column). Also the build of the scene itself.
 #include <benchmark/benchmark.h>

@@ -1,8 +1,9 @@
 // Puts the street crowd into the city scene: "PedestrianManager" with the seven citizen models as
-// templates, the procedural clips for the models without their own controller, synthesised footsteps and
+// templates, the procedural clips for the models without their own controller, synthesised footsteps and chatter,
 // the cloth tint (38 copies of seven models need the variety).
 #include "city/PedestrianFootsteps.h"
 #include "city/PedestrianManager.h"
+#include "city/StreetAudioClips.h"
 #include "city/VoiceSystemManager.h"
 #include "platform/physics/Physics.h"
 #include "platform/anim/ProceduralClips.h"
@@ -45,6 +46,7 @@ void AddCrowd(CityMap&) {
     mgr->idleClips = {ProceduralClip(ProceduralMotion::Idle), ProceduralClip(ProceduralMotion::Idle2)};
     mgr->reactionClips = {ProceduralClip(ProceduralMotion::Wave)};
     for (AudioClip* c : PedestrianFootstepClips()) mgr->footstepClips.emplace_back(c);
+    for (AudioClip* c : BabbleClips()) mgr->babbleClips.emplace_back(c);
     mgr->enableClothTint = true;
 }
 

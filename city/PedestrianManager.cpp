@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "city/CrowdCache.h"
+#include "city/PedestrianBabble.h"
 #include "city/VoiceSystemManager.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
@@ -96,6 +97,9 @@ void PedestrianManager::Start() {
         // The babble lives in the street-audio files; a scene without it simply has no chatter.
         if (!(babble = gameObject()->GetComponent("PedestrianBabble")) && ComponentRegistry::Has("PedestrianBabble"))
             babble = gameObject()->AddComponent("PedestrianBabble");
+        auto* b = dynamic_cast<PedestrianBabble*>(babble.get());
+        const bool anyClip = std::any_of(babbleClips.begin(), babbleClips.end(), [](const Ref<AudioClip>& c) { return c.get(); });
+        if (b && anyClip && b->clips.empty()) b->clips = babbleClips;
     }
     InitializePool();
 
@@ -485,6 +489,8 @@ void PedestrianManager::SpawnIdlerGroup(PedestrianNode* node) {
     const float lifetime = Random::Range(25.0f, 90.0f);
     const float spacing = 360.0f / static_cast<float>(size);
     NoteSpawnAt(center);
+    std::array<QuestPedestrian*, 3> members{};
+    int placed = 0;
     for (int i = 0; i < size; ++i) {
         if (static_cast<int>(activePedestrians.size()) >= maxActivePedestrians) break;
         QuestPedestrian* p = GetAvailablePed();
@@ -506,7 +512,13 @@ void PedestrianManager::SpawnIdlerGroup(PedestrianNode* node) {
         p->transform()->SetPositionAndRotation(spot, rot);
         ActivatePed(p, node, PedestrianRole::Idler, true, nullptr, 0.0f);
         p->SetConversation(center, lifetime + Random::Range(0.0f, 6.0f));
+        members[static_cast<size_t>(i)] = p;
+        ++placed;
     }
+    // The whole group's size goes over, so a group cut short ends in empty entries.
+    if (placed >= 2)
+        if (auto* b = dynamic_cast<PedestrianBabble*>(babble.get()))
+            b->RegisterGroup(std::span<QuestPedestrian* const>(members.data(), static_cast<size_t>(size)), center);
 }
 
 } // namespace jv

@@ -186,18 +186,24 @@ void UserProfile::Save() {
                      runnerName, weightKg, heightCm, age, FitnessName(fitness)));
 }
 
-void UserProfile::ResetProfile(bool writeBuildToken) {
-    DeleteProfileKeys();
+bool UserProfile::ResetProfile(bool writeBuildToken, std::string* error) {
+    const bool deleted = DeleteProfileKeys(error);
     if (writeBuildToken) WriteBuildResetToken("PROFILE_");
     Prefs::Save();
     s_current = UserProfile{};
     OnProfileChanged.Invoke(*s_current.get());
+    return deleted;
 }
 
-void UserProfile::DeleteProfileKeys() {
+bool UserProfile::DeleteProfileKeys(std::string* error) {
     for (const char* key : {kKeyName, kKeyHeight, kKeyWeight, kKeyAge, kKeyFitness}) Prefs::DeleteKey(key);
-    std::error_code ignored;
-    std::filesystem::remove(ProfileFilePath(), ignored);
+    const std::filesystem::path path = ProfileFilePath();
+    std::error_code ec, gone;
+    std::filesystem::remove(path, ec);
+    // Judged by what is left: a folder that is not there holds no profile either.
+    if (!std::filesystem::exists(path, gone)) return true;
+    if (error) *error = path.string() + ": " + (ec ? ec.message() : std::string("still there"));
+    return false;
 }
 
 void UserProfile::WriteBuildResetToken(std::string_view prefix) {

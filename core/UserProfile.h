@@ -41,10 +41,11 @@ public:
     static UserProfile Load();
     // Stores this profile in the preferences and the file, makes it the shared one, raises OnProfileChanged.
     void Save();
-    // Deletes the stored profile and makes a fresh default one the shared one.
-    static void ResetProfile(bool writeBuildToken);
-    // Deletes the five profile preferences and the profile file.
-    static void DeleteProfileKeys();
+    // Deletes the stored profile and makes a fresh default one the shared one. False, with the reason in
+    // *error when given, when the profile file could not be deleted (the next launch would load it).
+    static bool ResetProfile(bool writeBuildToken, std::string* error = nullptr);
+    // Deletes the five profile preferences and the profile file; false (and *error) when the file stays.
+    static bool DeleteProfileKeys(std::string* error = nullptr);
     // Stores HLM_APPLIED_RESET_TOKEN = prefix + the UTC time as yyyyMMddHHmmssfff, and flushes.
     static void WriteBuildResetToken(std::string_view prefix);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/math/Mathf.h"
 #include "platform/scene/Engine.h"
@@ -12,6 +13,7 @@
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/time/Clock.h"
+#include "progress/GhostRunner.h"
 #include "progress/ProgressTexts.h"
 
 namespace jv {
@@ -65,6 +67,8 @@ public:
     bool ChallengeDone() const override { return RunProgress::D().chDone; }
     bool ChallengeDoneThisRun() const override { return RunProgress::ChallengeDoneThisRun(); }
     std::string ChallengeText(const Culture& culture) const override { return RunProgress::ChallengeText(culture); }
+    int OutfitsUnlocked() const override { return RunProgress::OutfitsUnlocked(); }
+    int ShoesUnlocked() const override { return RunProgress::ShoesUnlocked(); }
     int SessionMedalCount() const override { return static_cast<int>(RunProgress::SessionMedals->size()); }
     float WeekKm() const override { return RunProgress::D().weekKm; }
     float WeekGoal() const override { return RunProgress::D().weekGoal; }
@@ -394,7 +398,176 @@ void RunProgress::Tick(const Live& live, Voice* say, const Culture& c) {
 
 // ------------------------------------------------------------------ rewards and medals
 
-void RunProgress::GiveReward(Voice*, int) {}
+RunProgress::Palettes RunProgress::GamePalettes() {
+    return {VirtualCoachPacer::OutfitPalette, VirtualCoachPacer::ShoePalette};
+}
+
+RunProgress::RewardCounts RunProgress::Counts(int o, int s, int rewards) {
+    const int outfitRows = std::max(o - 2, 0);
+    const int shoeRows = std::max(s - 2, 0);
+    const int n = std::max(rewards, 0);
+    return {outfitRows + shoeRows, 2 + std::min((n + 1) / 2, outfitRows), 2 + std::min(n / 2, shoeRows)};
+}
+
+RunProgress::RewardCounts RunProgress::GameCounts() {
+    const Palettes p = GamePalettes();
+    return Counts(static_cast<int>(p.outfits.size()), static_cast<int>(p.shoes.size()), D().rewardsUnlocked);
+}
+
+namespace {
+
+// The scene's coach avatar as the rewards see it.
+class AvatarCoach final : public RunProgress::Coach {
+public:
+    VirtualCoachPacer* avatar = nullptr;
+    void WearReward(bool outfit, int row) override { avatar->WearReward(outfit, row); }
+    void SelectNewSceneOutfitsAndShoes() override { avatar->SelectNewSceneOutfitsAndShoes(); }
+    void PlayMilestoneChime(bool doubleBeep) override { avatar->PlayMilestoneChime(doubleBeep); }
+};
+
+AvatarCoach g_avatarCoach;
+
+} // namespace
+
+RunProgress::Coach* RunProgress::TheCoach() {
+    if (Coach* c = coachOverride.get()) return c;
+    g_avatarCoach.avatar = VirtualCoachPacer::Instance();
+    return g_avatarCoach.avatar ? &g_avatarCoach : nullptr;
+}
+
+void RunProgress::GiveReward(Voice* say, int finishedStage, const Palettes& palettes) {
+    Data& d = D();
+    const int o = static_cast<int>(palettes.outfits.size());
+    const int s = static_cast<int>(palettes.shoes.size());
+    if (d.rewardsUnlocked >= Counts(o, s, d.rewardsUnlocked).total) {
+        CompleteSeasonAndStartNew(say);
+        return;
+    }
+    const int n = d.rewardsUnlocked;
+    d.rewardsUnlocked = n + 1;
+    const RewardCounts now = Counts(o, s, d.rewardsUnlocked);
+    int row = n / 2 + 2;
+    bool outfit = n % 2 == 0;
+    if (outfit && row >= o) {
+        outfit = false;
+        row = now.shoes - 1;
+        if (row >= s) {
+            outfit = true;
+            row = now.outfits - 1;
+        }
+    } else if (!outfit && row >= s) {
+        outfit = true;
+        row = now.outfits - 1;
+    }
+
+    if (say) {
+        std::string text;
+        if (finishedStage > 0) text = ProgressTexts::F("msg_stage_done_header", finishedStage) + "\n";
+        const size_t r = static_cast<size_t>(std::max(row, 0));
+        std::string_view label;
+        if (outfit && r < palettes.outfits.size()) label = palettes.outfits[r].label;
+        if (!outfit && r < palettes.shoes.size()) label = palettes.shoes[r].label;
+        text += ProgressTexts::F(outfit ? "msg_unlock_outfit" : "msg_unlock_shoes", label);
+        say->SayText(text, true, true);
+    }
+    if (Coach* coach = TheCoach()) coach->WearReward(outfit, row);
+    if (d.rewardsUnlocked >= now.total) AwardSeasonMedal(say);
+}
+
+void RunProgress::AwardSeasonMedal(Voice* say) {
+    Data& d = D();
+    const std::string id = Format(Culture::Invariant(), "m_season_{0}", d.season);
+    if (s_->medalSet.find(std::string_view(id)) != s_->medalSet.end()) return;
+    s_->medalSet.insert(id);
+    d.medals.push_back(id);
+    SessionMedals->push_back(id);
+    if (say) say->SayText(ProgressTexts::F("msg_season_complete", d.season), true, false);
+    Save();
+}
+
+void RunProgress::CompleteSeasonAndStartNew(Voice* say) {
+    std::optional<DirectorVoice> director;
+    if (!say) {
+        if (CoachDirector* instance = CoachDirector::Instance()) say = &director.emplace(*instance);
+    }
+    AwardSeasonMedal(say);
+    Data& d = D();
+    d.rewardsUnlocked = 0;
+    d.season += 1;
+    Save();
+    if (say) say->SayText(ProgressTexts::F("msg_season_new", d.season), true, false);
+    if (Coach* coach = TheCoach()) {
+        coach->SelectNewSceneOutfitsAndShoes();
+        coach->PlayMilestoneChime(true);
+    }
+}
+
+void RunProgress::OnGhostBeaten(Voice*) {
+    D().ghostWins += 1;
+    Save();
+}
+
+const std::string& RunProgress::DeckText(const CoachProgress* coach, const Culture& c) {
+    std::string& sb = s_deck.get();
+    sb.clear();
+    sb.reserve(512);
+    const Data& d = D();
+    const int today = Today();
+
+    const int streak = coach && coach->runs > 0 && today - coach->lastDay <= 1 ? coach->streak : 0;
+    sb += "<b>";
+    sb += streak > 0 ? LocalText("deck_streak", c, streak) : ProgressTexts::T("deck_streak0");
+    sb += "</b>\n";
+
+    const float wk = d.weekId == WeekOf(today) ? d.weekKm : 0.0f;
+    const float pct = wk / std::max(d.weekGoal, 1.0f) * 100.0f;
+    const int percent = static_cast<int>(std::clamp(std::nearbyint(static_cast<double>(pct)), 0.0, 999.0));
+    sb += LocalText("deck_week", c, ToString(wk, "0.0", c), ToString(d.weekGoal, "0", c), percent);
+    sb += "\n<size=10> </size>\n";
+
+    sb += "<color=#FFD54F><b>";
+    sb += ProgressTexts::T("deck_challenge");
+    sb += "</b></color>";
+    if (d.chDone && d.chDay == today) {
+        sb += "  <color=#81C784><b>";
+        sb += ProgressTexts::T("deck_done");
+        sb += "</b></color>";
+    }
+    sb += "\n";
+    if (d.chDay == today) {
+        sb += "<size=17>";
+        sb += ChallengeText(c);
+        sb += "</size>\n";
+    }
+    sb += "<size=10> </size>\n";
+
+    sb += LocalText("deck_medals", c, MedalCount(), MedalTotal());
+    const size_t n = d.medals.size();
+    for (size_t i = 0; i < std::min<size_t>(n, 2); ++i) {
+        sb += i == 0 ? "\n<size=15><color=#C8D3E0>" : "  \u2022  ";
+        sb += ProgressTexts::T(d.medals[n - 1 - i]);
+    }
+    if (n > 0) sb += "</color></size>";
+    sb += "\n";
+
+    if (coach && coach->runs >= 2 && GhostRunner::SavedTotalKm > 0.4f) {
+        sb += "<size=17>";
+        sb += LocalText(GhostRunner::FromLastMonth ? "deck_record_last" : "deck_record", c,
+                        ToString(GhostRunner::SavedTotalKm.get(), "0.0", c),
+                        ToString(GhostRunner::SavedAvgKmh.get(), "0.0", c));
+        sb += "</size>\n";
+    }
+
+    const int total = TotalRewards();
+    sb += "<size=16><color=#C8D3E0>";
+    sb += LocalText("deck_rewards", c, d.rewardsUnlocked, total);
+    if (d.rewardsUnlocked < total) {
+        sb += " \u2014 ";
+        sb += ProgressTexts::T("deck_next_reward");
+    }
+    sb += "</color></size>";
+    return sb;
+}
 
 const std::array<RunProgress::Medal, 25>& RunProgress::Medals() {
     using L = const Live&;
@@ -434,10 +607,10 @@ bool RunProgress::HasMedal(std::string_view id) {
     return s_->medalSet.find(id) != s_->medalSet.end();
 }
 
-void RunProgress::CheckMedals(const Live& live, Voice* say) {
+void RunProgress::CheckMedals(const Live& live, Voice* say, std::span<const Medal> table) {
     Data& d = D();
     bool earned = false;
-    for (const Medal& m : Medals()) {
+    for (const Medal& m : table) {
         if (s_->medalSet.find(std::string_view(m.id)) != s_->medalSet.end()) continue;
         const Live copy = live;
         if (!m.ok(copy, d)) continue;

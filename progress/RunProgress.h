@@ -7,6 +7,7 @@
 // The coach director reaches it through coach/ProgressLinks.h; the service publishes itself at start-up.
 #include <array>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,14 +111,54 @@ public:
     // The fixed medals, in the order they are checked and announced.
     static const std::array<Medal, 25>& Medals();
     // Earns and announces the medals not yet earned that now hold; one save for all of them.
-    static void CheckMedals(const Live& live, Voice* say);
+    static void CheckMedals(const Live& live, Voice* say) { CheckMedals(live, say, Medals()); }
+    static void CheckMedals(const Live& live, Voice* say, std::span<const Medal> table);
     // Ids earned, season medals included.
     static int MedalCount() { return static_cast<int>(D().medals.size()); }
     static int MedalTotal() { return static_cast<int>(Medals().size()); }
     static bool HasMedal(std::string_view id);
 
-    // ---- rewards (the coach's looks are not built in yet: until then it does nothing)
-    static void GiveReward(Voice* say, int finishedStage);
+    // ---- rewards and seasons
+    // The palettes the rewards open, row by row; the game's are the coach look's 12 + 12.
+    struct Palettes {
+        std::span<const CoachOutfitStyle> outfits;
+        std::span<const CoachShoeStyle> shoes;
+    };
+    static Palettes GamePalettes();
+    // What a season hands out with palettes of o and s rows, after rewards of it.
+    struct RewardCounts {
+        int total = 0;    // rewards per season
+        int outfits = 2;  // outfit rows available, counted from row 0
+        int shoes = 2;    // shoe rows available
+    };
+    static RewardCounts Counts(int o, int s, int rewards);
+    static int TotalRewards() { return GameCounts().total; }
+    static int OutfitsUnlocked() { return GameCounts().outfits; }
+    static int ShoesUnlocked() { return GameCounts().shoes; }
+
+    // The coach the rewards dress: the scene's coach avatar unless tests set one.
+    class Coach {
+    public:
+        virtual ~Coach() = default;
+        virtual void WearReward(bool outfit, int row) = 0;
+        virtual void SelectNewSceneOutfitsAndShoes() = 0;
+        virtual void PlayMilestoneChime(bool doubleBeep) = 0;
+    };
+    static inline EngineStatic<Coach*> coachOverride{nullptr};
+    // The coach to dress, null without a coach avatar.
+    static Coach* TheCoach();
+
+    // The next outfit or shoes of the season, or the new season once all are out. The caller saves.
+    static void GiveReward(Voice* say, int finishedStage) { GiveReward(say, finishedStage, GamePalettes()); }
+    static void GiveReward(Voice* say, int finishedStage, const Palettes& palettes);
+    static void AwardSeasonMedal(Voice* say);
+    // Null say speaks through the scene's coach director, if any.
+    static void CompleteSeasonAndStartNew(Voice* say);
+    static void OnGhostBeaten(Voice* say);
+
+    // The side deck's progress page, rich text, numbers in c; coach may be null. The text lives in one
+    // reused builder until the next call.
+    static const std::string& DeckText(const CoachProgress* coach, const Culture& c);
 
     // ---- per-run state; only the service sets it
     static bool ChallengeDoneThisRun() { return challengeDoneThisRun_; }
@@ -133,6 +174,7 @@ private:
         std::set<std::string, std::less<>> medalSet;
     };
     static void Repair(Data& d);
+    static RewardCounts GameCounts();
     static void BuildMedalSet();
 
     static inline EngineStatic<Store> s_{};
@@ -141,6 +183,7 @@ private:
     static inline EngineStatic<bool> challengeDoneThisRun_{false};
     static inline EngineStatic<bool> stageDoneThisRun_{false};
     static inline EngineStatic<int> activeSessionDurationMinutes_{0};
+    static inline EngineStatic<std::string> s_deck{};
 };
 
 JV_JSON_RECORD(RunProgress::Data, coachStage, season, isProgramMode, monthId, monthKm, monthGoal, monthGoalDone,

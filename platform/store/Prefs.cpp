@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -34,6 +35,7 @@ struct Store {
     std::map<std::string, Value, std::less<>> values;
     bool dirty = false;
     bool keepOldFile = false;  // the file on disk was unreadable: set it aside before writing
+    std::set<std::string, std::less<>> setSinceLoad;  // keys written since the file was read
 };
 
 // The store and its writer thread. Every entry point takes the lock; the writer holds it only to copy the
@@ -266,6 +268,7 @@ void Set(std::string_view key, Value v) {
     } else {
         it->second = std::move(v);
     }
+    if (s.setSinceLoad.find(key) == s.setSinceLoad.end()) s.setSinceLoad.emplace(key);
     s.dirty = true;
 }
 
@@ -304,6 +307,7 @@ void Prefs::SetRecordOf(std::string_view key, const std::type_info& type, MakeRe
         record = std::get_if<std::unique_ptr<Record>>(&it->second);
     }
     copy(**record, value);
+    if (s.setSinceLoad.find(key) == s.setSinceLoad.end()) s.setSinceLoad.emplace(key);
     s.dirty = true;
 }
 
@@ -317,6 +321,7 @@ void Prefs::DeleteKey(std::string_view key) {
     Lock lock(S().mutex);
     Store& s = Current(lock);
     auto it = s.values.find(key);
+    if (auto w = s.setSinceLoad.find(key); w != s.setSinceLoad.end()) s.setSinceLoad.erase(w);
     if (it == s.values.end()) return;
     s.values.erase(it);
     s.dirty = true;
@@ -326,7 +331,21 @@ void Prefs::DeleteAll() {
     Lock lock(S().mutex);
     Store& s = Current(lock);
     s.values.clear();
+    s.setSinceLoad.clear();
     s.dirty = true;
+}
+
+void Prefs::DeleteAllReadFromFile() {
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
+    for (auto it = s.values.begin(); it != s.values.end();) {
+        if (s.setSinceLoad.find(it->first) == s.setSinceLoad.end()) {
+            it = s.values.erase(it);
+            s.dirty = true;
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool Prefs::Save() {

@@ -37,6 +37,9 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Deletes every key that holds what the file held, keeping the keys set since it was read (in this
+    // launch, for the same data folder) with their values.
+    static void DeleteAllReadFromFile();
 
     // Writes the store when it changed. False (with a warning) when the file could not be written;
     // the values stay in memory and the next Save() tries again.

@@ -65,6 +65,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Clock::Set(kNow);
+        // A device past its one-time full reset, which the ghost runner would run at the director's start.
+        Prefs::SetInt("HLM_BUILD_RESET_EPOCH", 2);
         RunScreens::Visible = false;
         RunScreens::Waiting = true;
         fig = {};

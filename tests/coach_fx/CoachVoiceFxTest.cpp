@@ -14,6 +14,7 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "support/EngineFixture.h"
+#include "support/WavFile.h"
 
 namespace jv {
 namespace {
@@ -21,26 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Fx = CoachVoiceFx;
 
-// A mono PCM16 WAV of `frames` samples of a quiet tone.
-void WriteWav(const fs::path& path, int frames) {
-    fs::create_directories(path.parent_path());
-    auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
-    std::string b = "RIFF";
-    u32(b, 36 + frames * 2);
-    b += "WAVEfmt ";
-    u32(b, 16);
-    u16(b, 1);
-    u16(b, 1);
-    u32(b, 44100);
-    u32(b, 44100 * 2);
-    u16(b, 2);
-    u16(b, 16);
-    b += "data";
-    u32(b, static_cast<uint32_t>(frames * 2));
-    for (int i = 0; i < frames; ++i) u16(b, static_cast<uint16_t>(static_cast<int16_t>(1000.0 * std::sin(i * 0.1))));
-    std::ofstream(path, std::ios::binary) << b;
-}
+using test::WriteWav;
 
 class CoachFxTest : public test::EngineTest {
 protected:

@@ -136,6 +136,31 @@ TEST_F(PrefsTest, SavedValuesSurviveANewEngineAndUnsavedOnesDoNot) {
     EXPECT_EQ(Prefs::GetInt("I_MAX"), std::numeric_limits<int>::max());
 }
 
+TEST_F(PrefsTest, DeletingWhatTheFileHeldKeepsWhatThisLaunchWrote) {
+    Prefs::SetInt("OLD", 1);
+    Prefs::SetInt("REWRITTEN", 1);
+    Prefs::SetInt("GONE", 1);
+    ASSERT_TRUE(Prefs::Save());
+    NewEngine();
+    Prefs::SetInt("NEW", 2);
+    Prefs::SetString("REWRITTEN", "this launch");
+    Prefs::SetInt("GONE", 2);
+    Prefs::DeleteKey("GONE");  // deleted after its write: stays deleted
+    Prefs::DeleteAllReadFromFile();
+    EXPECT_FALSE(Prefs::HasKey("OLD"));
+    EXPECT_FALSE(Prefs::HasKey("GONE"));
+    EXPECT_EQ(Prefs::GetInt("NEW"), 2);
+    EXPECT_EQ(Prefs::GetString("REWRITTEN"), "this launch");
+    ASSERT_TRUE(Prefs::Save());
+    NewEngine();
+    EXPECT_FALSE(Prefs::HasKey("OLD"));
+    EXPECT_EQ(Prefs::GetInt("NEW"), 2);
+    // In a new launch everything was read from the file.
+    Prefs::DeleteAllReadFromFile();
+    EXPECT_FALSE(Prefs::HasKey("NEW"));
+    EXPECT_FALSE(Prefs::HasKey("REWRITTEN"));
+}
+
 TEST_F(PrefsTest, MissingFileStartsEmptyQuietly) {
     LogCapture log;
     EXPECT_FALSE(Prefs::HasKey("HLM_START_DUR"));

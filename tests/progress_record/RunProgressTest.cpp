@@ -589,10 +589,13 @@ TEST_F(TickTest, ChallengeHalfwayAndDone) {
     EXPECT_TRUE(D().chDone);
     EXPECT_TRUE(RunProgress::ChallengeDoneThisRun());
     EXPECT_EQ(D().challengesDone, 2) << "the stage and the challenge";
-    // Stage first, then the challenge line.
-    EXPECT_EQ(say.lines.back().text, "CHALLENGE COMPLETE! Awesome!");
-    EXPECT_TRUE(say.lines.back().important);
-    EXPECT_FALSE(say.lines.back().cheer);
+    // Stage first with its reward, then the challenge line and its reward.
+    ASSERT_EQ(say.lines.size(), 3u);
+    EXPECT_EQ(say.lines[0].text.rfind("\U0001F389 STAGE 10 MILESTONE REACHED!\n", 0), 0u) << say.lines[0].text;
+    EXPECT_EQ(say.lines[1].text, "CHALLENGE COMPLETE! Awesome!");
+    EXPECT_TRUE(say.lines[1].important);
+    EXPECT_FALSE(say.lines[1].cheer);
+    EXPECT_EQ(say.lines[2].text.rfind("\U0001F45F REWARD UNLOCKED", 0), 0u) << say.lines[2].text;
     EXPECT_TRUE(RunProgress::StageDoneThisRun());
     say.lines.clear();
     Tick(4.0f);
@@ -606,7 +609,11 @@ TEST_F(TickTest, ChallengeHalfwayAndDone) {
 
 TEST_F(TickTest, OneTickPastBothHalvesSaysOnlyTheDoneLines) {
     Tick(3.0f);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"CHALLENGE COMPLETE! Awesome!"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "\U0001F389 STAGE 1 MILESTONE REACHED!\n\U0001F381 REWARD UNLOCKED: New Emerald Sprint & "
+                           "Slate outfit! Wearing it now for you!",
+                           "CHALLENGE COMPLETE! Awesome!",
+                           "\U0001F45F REWARD UNLOCKED: New Electric Cyan shoes! Trying them on now for you!"}));
     EXPECT_TRUE(RunProgress::StageDoneThisRun());
     EXPECT_TRUE(D().chDone);
 }
@@ -796,7 +803,12 @@ TEST_F(MedalTest, TickChecksMedalsAfterTheGoals) {
     RunProgress::Tick(live, &say, en);
     std::vector<std::string> texts;
     for (const auto& l : say.lines) texts.push_back(l.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"CHALLENGE COMPLETE! Awesome!", "Weekly goal reached: 5 km!",
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "\U0001F389 STAGE 1 MILESTONE REACHED!\n\U0001F381 REWARD UNLOCKED: New Emerald Sprint & "
+                         "Slate outfit! Wearing it now for you!",
+                         "CHALLENGE COMPLETE! Awesome!",
+                         "\U0001F45F REWARD UNLOCKED: New Electric Cyan shoes! Trying them on now for you!",
+                         "Weekly goal reached: 5 km!",
                                                "MEDAL: First run!", "MEDAL: First weekly goal!",
                                                "MEDAL: First daily challenge!"}));
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/audio/AudioListener.h"
+#include "platform/math/Mathf.h"
 #include "platform/path/SplinePath.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
@@ -208,6 +210,7 @@ protected:
         CitySceneTest::SetUp();
         manager = GameObject::Find("CarContainer")->GetComponent<TrafficManager>();
         manager->activeTarget = 0;
+        manager->SetEnabled(false); // a test's own car is not taken back when it drives far off
         for (auto& c : manager->cars()) c->gameObject()->SetActive(false);
         car = manager->cars().front().get();
     }
@@ -322,6 +325,16 @@ TEST_F(TrafficTest, CarStandsWhileToldToAndDrivesOnOnceTheWayIsClear) {
     }
 }
 
+// Seen from the eye: inside the 80 degree cone and at least one sight line (body, roof) clear of buildings.
+bool Seen(Vector3 eye, Vector3 fwd, Vector3 car) {
+    Vector3 d = car - eye;
+    d.y = 0;
+    fwd.y = 0;
+    if (Vector3::Dot(d.normalized(), fwd.normalized()) <= std::cos(80.0f * Mathf::Deg2Rad)) return false;
+    const int buildings = 1 << LayerMask::NameToLayer("Buildings");
+    return !Physics::Linecast(eye, car, buildings) || !Physics::Linecast(eye, car + Vector3(0, 0.7f, 0), buildings);
+}
+
 TEST_F(TrafficTest, PoolKeepsCarsAroundTheRunnerOutOfView) {
     manager->activeTarget = 8;
     manager->Pass();
@@ -335,10 +348,79 @@ TEST_F(TrafficTest, PoolKeepsCarsAroundTheRunnerOutOfView) {
         d.y = 0;
         EXPECT_GE(d.magnitude(), manager->spawnMin - 0.01f);
         EXPECT_LE(d.magnitude(), manager->spawnMax + 0.01f);
-        EXPECT_LE(Vector3::Dot(d.normalized(), fwd), 0.5f);
+        EXPECT_FALSE(Seen(pos, fwd, car->transform()->position()));
     }
     EXPECT_GT(active, 0);
     EXPECT_LE(active, 8);
+}
+
+// A car beyond the take-back distance stays while the runner can see it down the street, and goes once
+// it is out of sight.
+TEST_F(TrafficTest, AFarCarInSightIsKeptUntilItIsOutOfSight) {
+    Transform* eye = GameObject::Find("CenterEyeAnchor")->transform();
+    const Vector3 pos = eye->position(), fwd = eye->forward();
+    int lane = -1;
+    float at = 0.0f;
+    for (size_t li = 0; li < plan().lanes.size() && lane < 0; ++li) {
+        const city::Lane& l = plan().lanes[li];
+        for (float s = 0.0f; s < std::fabs(l.end - l.start) - 10.0f && lane < 0; s += 2.0f) {
+            Vector3 p = l.PointAt(s, pos.y);
+            Vector3 d = p - pos;
+            d.y = 0;
+            if (d.magnitude() > manager->despawnDistance + 5.0f && Seen(pos, fwd, l.PointAt(s, 0.8f)))
+                lane = static_cast<int>(li), at = s;
+        }
+    }
+    ASSERT_GE(lane, 0) << "no far spot in sight";
+    Drive(lane, at);
+    manager->Pass();
+    EXPECT_TRUE(car->gameObject()->activeSelf());
+    GameObject::FindWithTag("Player")->transform()->Rotate(Vector3(0, 180.0f, 0), Space::World);
+    Frames(1);
+    manager->Pass();
+    EXPECT_FALSE(car->gameObject()->activeSelf());
+}
+
+// The runner turns round every few seconds for a minute: cars keep coming near, and none is ever put on
+// the road or taken off it where the runner could see it.
+TEST_F(TrafficTest, NoCarAppearsOrVanishesInView) {
+    manager->activeTarget = 18;
+    manager->SetEnabled(true);
+    GameObject* rig = GameObject::FindWithTag("Player");
+    Transform* eye = GameObject::Find("CenterEyeAnchor")->transform();
+    std::vector<char> was(manager->cars().size(), 0);
+    int appeared = 0, seenAppearing = 0, hiddenAhead = 0, taken = 0, seenTaken = 0;
+    long nearSum = 0, samples = 0;
+    for (int frame = 0; frame < 72 * 60; ++frame) {
+        if (frame % (72 * 4) == 0) rig->transform()->Rotate(Vector3(0, 100.0f, 0), Space::World);
+        Frames(1);
+        const Vector3 pos = eye->position(), fwd = eye->forward();
+        for (size_t k = 0; k < manager->cars().size(); ++k) {
+            TrafficCar* c = manager->cars()[k].get();
+            const bool on = c->gameObject()->activeSelf();
+            const Vector3 at = c->transform()->position();
+            Vector3 d = at - pos;
+            d.y = 0;
+            // Cars that leave at the city's edge go by themselves; the pool's own take-backs are far off.
+            if (on && !was[k]) {
+                appeared++;
+                seenAppearing += Seen(pos, fwd, at) ? 1 : 0;
+                Vector3 f = fwd;
+                f.y = 0;
+                hiddenAhead += Vector3::Dot(d.normalized(), f.normalized()) > std::cos(80.0f * Mathf::Deg2Rad) ? 1 : 0;
+            }
+            if (!on && was[k] && d.magnitude() > manager->despawnDistance) taken++, seenTaken += Seen(pos, fwd, at) ? 1 : 0;
+            if (on && d.magnitude() < 70.0f) ++nearSum;
+            was[k] = on ? 1 : 0;
+        }
+        ++samples;
+    }
+    EXPECT_GT(appeared, 10);
+    EXPECT_EQ(seenAppearing, 0);
+    EXPECT_GT(hiddenAhead, 0); // ahead of the runner, behind a building
+    EXPECT_EQ(seenTaken, 0);
+    (void)taken;
+    EXPECT_GE(static_cast<double>(nearSum) / static_cast<double>(samples), 4.0);
 }
 
 } // namespace

@@ -265,28 +265,48 @@ void TrafficManager::Update() {
     Pass();
 }
 
+bool TrafficManager::VisibleFrom(Vector3 eye, Vector3 fwd, Vector3 p) const {
+    Vector3 d = p - eye;
+    d.y = 0.0f;
+    const float len = d.magnitude();
+    if (len < 1e-3f) return true;
+    if (Vector3::Dot(d, fwd) <= len * std::cos(viewConeHalfAngle * Mathf::Deg2Rad)) return false;
+    const int buildings = 1 << city_layers::Buildings;
+    for (float h : {0.0f, kBodyHeight * 0.5f}) {
+        const Vector3 target = p + Vector3(0.0f, h, 0.0f);
+        if (!Physics::Linecast(eye, target, buildings, QueryTriggerInteraction::Ignore)) return true;
+    }
+    return false;
+}
+
 void TrafficManager::Pass() {
     CityMap* map = CityMap::Current();
     Vector3 pos, fwd;
     if (!map || !FindRunner(pos, fwd)) return;
     const city::CityLayout& city = *map->layout;
-    auto inView = [&](Vector3 p) {
-        Vector3 d = p - pos;
-        d.y = 0.0f;
-        return d.sqrMagnitude() > 1e-4f && Vector3::Dot(d.normalized(), fwd) > 0.5f;
-    };
     int active = 0;
     for (auto& r : cars_) {
         TrafficCar* c = r.get();
         if (!c || !c->gameObject()->activeSelf()) continue;
         Vector3 d = c->transform()->position() - pos;
         d.y = 0.0f;
-        if (d.magnitude() > despawnDistance && !inView(c->transform()->position())) {
+        if (d.magnitude() > despawnDistance && !VisibleFrom(pos, fwd, c->transform()->position())) {
             c->gameObject()->SetActive(false);
             continue;
         }
         ++active;
     }
+    if (active >= activeTarget) return;
+
+    // Spots are drawn on the lanes that come near, along the stretch of each that lies inside the ring.
+    if (nearLanes_.capacity() < city.lanes.size()) nearLanes_.reserve(city.lanes.size());
+    nearLanes_.clear();
+    for (size_t k = 0; k < city.lanes.size(); ++k) {
+        const Lane& l = city.lanes[k];
+        const float off = l.axis == Axis::NorthSouth ? pos.x - l.fixed : pos.z - l.fixed;
+        if (std::fabs(off) < spawnMax) nearLanes_.push_back(static_cast<int>(k));
+    }
+    if (nearLanes_.empty()) return;
     const float pitch = city.params.pitch();
     const float clearOfJunction = city.params.stopLineDistance + 5.0f;
     for (int tries = 0; active < activeTarget && tries < 24; ++tries) {
@@ -294,21 +314,29 @@ void TrafficManager::Pass() {
         for (auto& r : cars_)
             if (r && !r->gameObject()->activeSelf()) { free = r.get(); break; }
         if (!free) break;
-        int lane = rng_.Next(static_cast<int>(city.lanes.size()));
+        const int lane = nearLanes_[static_cast<size_t>(rng_.Next(static_cast<int>(nearLanes_.size())))];
         const Lane& l = city.lanes[static_cast<size_t>(lane)];
-        float s = rng_.Value() * (LaneLength(l) - 10.0f);
+        const float off = l.axis == Axis::NorthSouth ? pos.x - l.fixed : pos.z - l.fixed;
+        const float half = std::sqrt(std::max(spawnMax * spawnMax - off * off, 0.0f));
+        const float along = (l.axis == Axis::NorthSouth ? pos.z : pos.x) + (rng_.Value() * 2.0f - 1.0f) * half;
+        const float s = (along - l.start) * l.dir;
+        if (s < 0.0f || s > LaneLength(l) - 10.0f) continue;
         Vector3 p = l.PointAt(s, pos.y);
-        float dist = Vector3::Distance(p, pos);
-        if (dist < spawnMin || dist > spawnMax || inView(p)) continue;
+        Vector3 flat = p - pos;
+        flat.y = 0.0f;
+        const float dist = flat.magnitude();
+        if (dist < spawnMin || dist > spawnMax) continue;
         // Mid-block only, never inside a junction or on its crosswalks.
         float origin = l.axis == Axis::NorthSouth ? city.params.originZ : city.params.originX;
-        float off = std::fmod(AlongAxis(l, p) - origin, pitch);
-        if (off < 0.0f) off += pitch;
-        if (off < clearOfJunction || off > pitch - clearOfJunction) continue;
+        float offBlock = std::fmod(AlongAxis(l, p) - origin, pitch);
+        if (offBlock < 0.0f) offBlock += pitch;
+        if (offBlock < clearOfJunction || offBlock > pitch - clearOfJunction) continue;
         bool crowded = false;
         for (auto& r : cars_)
             if (r && r->gameObject()->activeSelf() && r->lane_ == lane && std::fabs(r->LaneDistance() - s) < 25.0f) crowded = true;
         if (crowded) continue;
+        const Vector3 at = l.PointAt(s, city.params.roadTop + kBodyHeight * 0.5f);
+        if (VisibleFrom(pos, fwd, at)) continue;
         free->PlaceOnLane(lane, s, true);
         free->gameObject()->SetActive(true);
         ++active;

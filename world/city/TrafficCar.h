@@ -63,11 +63,15 @@ private:
 class TrafficManager final : public Component {
     JV_COMPONENT(TrafficManager)
 public:
-    int poolSize = 24;
-    int activeTarget = 14;
-    float spawnMin = 45.0f, spawnMax = 140.0f; // ring around the runner where cars appear
-    float despawnDistance = 160.0f;
+    // Enough cars that a running runner has about six within 70 m: the street's horns and its traffic bed
+    // are tuned to that.
+    int poolSize = 28;
+    int activeTarget = 18;
+    float spawnMin = 25.0f, spawnMax = 110.0f; // ring around the runner where cars appear
+    float despawnDistance = 130.0f;
     float passInterval = 0.5f;
+    // The runner's view: a cone of this half-angle, where only a building hides a car.
+    float viewConeHalfAngle = 80.0f;
 
     const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
     // The nearest active car ahead on the same lane, and the gap between the two (bumper to bumper).
@@ -76,6 +80,9 @@ public:
     void BuildPool(uint32_t seed);
     // One placement pass around the runner (also run at start).
     void Pass();
+    // Whether the runner at `eye` looking along the level `fwd` could see a car at `p`: inside the view cone
+    // and not hidden by a building on both sight lines (to its body and to its roof).
+    bool VisibleFrom(Vector3 eye, Vector3 fwd, Vector3 p) const;
 
     void Start() override;
     void Update() override;
@@ -83,6 +90,7 @@ public:
 private:
     bool FindRunner(Vector3& pos, Vector3& fwd) const;
     std::vector<Ref<TrafficCar>> cars_;
+    std::vector<int> nearLanes_; // lanes that pass within spawnMax of the runner (this pass)
     SeededRandom rng_{7};
     float timer_ = 0.0f;
 };
