@@ -90,8 +90,8 @@ Event<const std::string&>& SceneManager::sceneLoaded() { return g_sceneLoaded; }
 void SceneManager::LoadScene(std::string_view name) {
     Engine& e = Engine::Current();
     if (e.inFrame()) {
-        e.pendingScene = std::string(name);
-        e.sceneLoadPending = true;
+        e.pendingScene_ = std::string(name);
+        e.sceneLoadPending_ = true;
     } else {
         e.LoadSceneNow(std::string(name));
     }
@@ -120,6 +120,7 @@ Engine::Engine() {
         std::abort();
     }
     g_current = this;
+    FrameClocks::live_ = &clocks_;
     StaticResets::RunAll();
     // The frame's working lists start with room for a busy scene, so that its first busy frames do not
     // grow them.
@@ -152,6 +153,7 @@ Engine::~Engine() {
     for (auto& s : ownedSystems_) RemoveSystem(s.get());
     ownedSystems_.clear();
     g_current = nullptr;
+    FrameClocks::live_ = nullptr;
     StaticResets::RunAll();
 }
 
@@ -280,7 +282,7 @@ void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
 void Engine::MarkForDestroy(Object* o, float delay) {
     if (!o || !o->alive()) return;
     if (delay > 0.0f) {
-        destroyQueue_.push_back({o, time + delay, o->aliveFlag()});
+        destroyQueue_.push_back({o, clocks_.time_ + delay, o->aliveFlag()});
         return;
     }
     if (auto* go = dynamic_cast<GameObject*>(o)) {
@@ -436,7 +438,7 @@ void Engine::ProcessDestroyQueue(bool all) {
         bool any = false;
         for (size_t i = 0; i < destroyQueue_.size();) {
             PendingDestroy d = destroyQueue_[i];
-            if (!(d.at < 0.0 || all || d.at <= time)) {
+            if (!(d.at < 0.0 || all || d.at <= clocks_.time_)) {
                 ++i;
                 continue;
             }
@@ -528,25 +530,25 @@ void Engine::Step(float dt) { Step(dt, dt); }
 void Engine::Step(float dt, float realDt) {
     if (dt < 0.0f) dt = 0.0f;
     inFrame_ = true;
-    ++frameCount;
-    unscaledDeltaTime = dt;
-    deltaTime = std::min(dt, maximumDeltaTime) * timeScale;
-    unscaledTime += dt;
-    realTime += realDt;
-    time += deltaTime;
-    fixedAccumulator_ += deltaTime;
+    ++clocks_.frameCount_;
+    clocks_.unscaledDeltaTime_ = dt;
+    clocks_.deltaTime_ = std::min(dt, clocks_.maximumDeltaTime_) * clocks_.timeScale_;
+    clocks_.unscaledTime_ += dt;
+    clocks_.realTime_ += realDt;
+    clocks_.time_ += clocks_.deltaTime_;
+    fixedAccumulator_ += clocks_.deltaTime_;
 
     ForEachSystem([](EngineSystem* s) { s->BeginFrame(); });
     RunPendingStarts();
     // Fixed steps; a tiny tolerance keeps sums of frame times from dropping a step to rounding.
-    while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= fixedDeltaTime) {
-        fixedAccumulator_ -= fixedDeltaTime;
-        fixedTime += fixedDeltaTime;
-        inFixedStep = true;
+    while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= clocks_.fixedDeltaTime_) {
+        fixedAccumulator_ -= clocks_.fixedDeltaTime_;
+        clocks_.fixedTime_ += clocks_.fixedDeltaTime_;
+        clocks_.inFixedStep_ = true;
         CallOnAll(&Component::FixedUpdate);
         ForEachSystem([](EngineSystem* s) { s->AfterFixedStep(); });
         ResumeRoutines(WaitKind::FixedStep);
-        inFixedStep = false;
+        clocks_.inFixedStep_ = false;
         RunPendingStarts();
     }
     if (fixedAccumulator_ < 0.0 || !fixedStepsEnabled_) fixedAccumulator_ = 0.0;
@@ -562,16 +564,16 @@ void Engine::Step(float dt, float realDt) {
     ResumeRoutines(WaitKind::EndOfFrame);
     ProcessDestroyQueue(false);
     inFrame_ = false;
-    if (sceneLoadPending) {
-        sceneLoadPending = false;
-        LoadSceneNow(pendingScene);
+    if (sceneLoadPending_) {
+        sceneLoadPending_ = false;
+        LoadSceneNow(pendingScene_);
     }
 }
 
 void Engine::RunFor(float seconds, float fps) {
     const float dt = 1.0f / fps;
-    const double end = unscaledTime + seconds - 1e-6;
-    while (unscaledTime < end) Step(dt);
+    const double end = clocks_.unscaledTime_ + seconds - 1e-6;
+    while (clocks_.unscaledTime_ < end) Step(dt);
 }
 
 // Application events reach every active and enabled component; handlers may create or destroy components,
@@ -703,12 +705,12 @@ void SetWait(Routine::Handle h, WaitKind kind, double seconds) {
     s->resume = h;
     s->kind = kind;
     s->wake = 0.0;
-    if (kind == WaitKind::GameSeconds) s->wake = e.time + seconds;
-    if (kind == WaitKind::RealSeconds) s->wake = e.realTime + seconds;
+    if (kind == WaitKind::GameSeconds) s->wake = e.clocks().time() + seconds;
+    if (kind == WaitKind::RealSeconds) s->wake = e.clocks().realTime() + seconds;
     // Frame waits set during frame N resume in frame N+1 at the earliest.
     s->untilWanted = true;
     s->until = nullptr;
-    s->frameSet = e.frameCount;
+    s->frameSet = e.clocks().frameCount();
 }
 
 void SetWaitUntil(Routine::Handle h, std::function<bool()> pred, bool wanted) {
@@ -718,7 +720,7 @@ void SetWaitUntil(Routine::Handle h, std::function<bool()> pred, bool wanted) {
     s->kind = WaitKind::Until;
     s->until = std::move(pred);
     s->untilWanted = wanted;
-    s->frameSet = Engine::Current().frameCount;
+    s->frameSet = Engine::Current().clocks().frameCount();
 }
 
 } // namespace detail
@@ -799,11 +801,11 @@ void Engine::ResumeRoutines(WaitKind phase) {
         case WaitKind::FixedStep: ready = s->kind == WaitKind::FixedStep; break;
         case WaitKind::EndOfFrame: ready = s->kind == WaitKind::EndOfFrame; break;
         default:
-            if (s->frameSet >= frameCount) break;
+            if (s->frameSet >= clocks_.frameCount_) break;
             switch (s->kind) {
             case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::GameSeconds: ready = time >= s->wake - 1e-9; break;
-            case WaitKind::RealSeconds: ready = realTime >= s->wake - 1e-9; break;
+            case WaitKind::GameSeconds: ready = clocks_.time_ >= s->wake - 1e-9; break;
+            case WaitKind::RealSeconds: ready = clocks_.realTime_ >= s->wake - 1e-9; break;
             case WaitKind::Until: ready = s->until && s->until() == s->untilWanted; break;
             default: break;
             }
