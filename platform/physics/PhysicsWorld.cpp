@@ -958,6 +958,13 @@ void Body::WorldPoseChanged() {
 
 } // namespace physics_detail
 
+namespace physics_detail {
+// The current world's insides, for the colliders' and queries' code in this file.
+struct Access {
+    static PhysicsWorld::Impl& World() { return *PhysicsWorld::Get().impl_; }
+};
+} // namespace physics_detail
+
 PhysicsWorld::PhysicsWorld() {
     static std::once_flag once;
     std::call_once(once, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
@@ -1115,7 +1122,7 @@ void Collider::ShapeChanged() {
     if (gameObject()) PhysicsWorld::Get().ShapeChanged(*this);
 }
 
-Bounds Collider::bounds() const { return PhysicsWorld::Get().impl().Current(*this).aabb; }
+Bounds Collider::bounds() const { return physics_detail::Access::World().Current(*this).aabb; }
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const Transform* t = transform(); t; t = t->parent())
@@ -1124,13 +1131,13 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 Vector3 Collider::ClosestPoint(Vector3 position) const {
-    auto& w = PhysicsWorld::Get().impl();
+    auto& w = physics_detail::Access::World();
     const Body& b = w.Current(*this);
     return w.ClosestPointAt(b, b.pos, b.rot, position);
 }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
-    auto& w = PhysicsWorld::Get().impl();
+    auto& w = physics_detail::Access::World();
     const Body& b = w.Current(*this);
     return w.RayBody(b, ray.origin, ray.direction, std::min(maxDistance, kMaxRayDistance), hit);
 }
@@ -1142,7 +1149,7 @@ Transform* RaycastHit::transform() const { return collider ? collider->transform
 // Physics
 
 namespace {
-PhysicsWorld::Impl& W() { return PhysicsWorld::Get().impl(); }
+PhysicsWorld::Impl& W() { return physics_detail::Access::World(); }
 
 // A capsule between two end-sphere centres as a Y capsule at a pose.
 void CapsulePose(Vector3 p1, Vector3 p2, Vector3& centre, Quaternion& rot, float& segment) {
