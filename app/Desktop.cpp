@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DesktopTestScene.h"
+#include "app/DesktopWatch.h"
 #include "app/Hosts.h"
 #include "drivers/gl/GLRenderer.h"
 #include "drivers/sdl/Window.h"
@@ -45,6 +46,7 @@ void AddDevTools() {
     Engine::Current().DontDestroyOnLoad(go);
     go->AddComponent<PerfMonitor>();
     go->AddComponent<ExitScript>();
+    go->AddComponent<DesktopWatchHolder>();
 }
 
 void WriteScreenshot(FrameRenderer& renderer, int w, int h, const std::string& path) {
@@ -95,6 +97,8 @@ int RunDesktop(const Options& o) {
     Log::Info("[Desktop] OpenGL renderer: " + window.glRenderer());
     Device::SetGraphicsDeviceName(window.glRenderer());
 
+    // No controllers on the desktop: the watch is held in view instead (DesktopWatchHolder).
+    for (Handedness side : {Handedness::Left, Handedness::Right}) Headset().SetControllerTracked(side, false, false);
     engine.Start(*scene);
     Ref<GaitLocomotion> gait;
     if (GameObject* rig = GameObject::FindWithTag("Player")) {

@@ -2,6 +2,8 @@
 
 #include "app/Hosts.h"
 
+#include "coach/CoachFitnessAccessories.h"
+#include "coach/VirtualCoachPacer.h"
 #include "core/PrimaryButtonListener.h"
 #include "core/SceneCycler.h"
 #include "platform/math/Mathf.h"
@@ -38,11 +40,12 @@ RectTransform* Filling(GameObject* go, Transform* parent) {
 }
 
 // A humanoid standing at `at`, turned toward the camera at `eye`, playing one of its animator's states.
-void Performer(const HumanoidDesc& model, Vector3 at, Vector3 eye, const char* state) {
+GameObject* Performer(const HumanoidDesc& model, Vector3 at, Vector3 eye, const char* state) {
     GameObject* go = BuildHumanoid(model);
     go->transform()->SetPosition(at);
     go->transform()->SetRotation(Quaternion::LookRotation(Vector3(eye.x - at.x, 0.0f, eye.z - at.z)));
     go->GetComponent<Animator>()->Play(state);
+    return go;
 }
 
 } // namespace
@@ -70,7 +73,17 @@ void BuildDesktopTestScene() {
     Solid(PrimitiveType::Plane, "Ground", {0.0f, 0.0f, 5.0f}, {2.0f, 1.0f, 2.0f}, Color(0.3f, 0.55f, 0.3f, 1.0f));
     Solid(PrimitiveType::Cube, "Box", {1.4f, 0.5f, 3.5f}, Vector3::one(), Color(0.8f, 0.3f, 0.2f, 1.0f));
     const Vector3 eye = camGo->transform()->position();
-    Performer(CoachModel(true), {-1.8f, 0.0f, 3.5f}, eye, "run");
+    GameObject* coach = Performer(CoachModel(true), {-1.8f, 0.0f, 3.5f}, eye, "run");
+    // The coach wears one accessory in each slot, to check their fit on the head and arm.
+    using CFA = CoachFitnessAccessories;
+    // As the game's coach does, it leaves the model's own glasses off for the fitted ones.
+    if (Transform* own = coach->transform()->FindDeep("Eyewear")) own->gameObject()->SetActive(false);
+    std::vector<Ref<Material>> accessoryMaterials; // the engine keeps them for the scene
+    CFA::ApplyAccessoriesToCoach(coach, true,
+                                 {CFA::HeadgearType::RunningCap, CFA::EyewearType::SportShield,
+                                  CFA::ExtraGearType::SportHeadphones, 1},
+                                 VirtualCoachPacer::OutfitPalette[0], VirtualCoachPacer::ShoePalette[0],
+                                 accessoryMaterials);
     Performer(CitizenModels().front(), {2.8f, 0.0f, 4.0f}, eye, "walk");
 
     GameObject* panel = GameObject::Create("Panel");

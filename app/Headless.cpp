@@ -14,6 +14,7 @@
 #include "app/FrameStats.h"
 #include "app/Hosts.h"
 #include "app/RunMeter.h"
+#include "app/WatchScript.h"
 #include "city/BillboardCity.h"
 #include "city/BirdCity.h"
 #include "city/SkyCity.h"
@@ -37,9 +38,11 @@
 #include "platform/text/Format.h"
 #include "platform/text/RichText.h"
 #include "platform/time/Clock.h"
+#include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
+#include "wrist/WatchReport.h"
 
 namespace jv::app {
 namespace {
@@ -144,6 +147,23 @@ void RewardReport(nlohmann::json& out) {
         StripRichText(RunProgress::DeckText(director ? &director->Stats() : nullptr, Culture::Get("en-US")));
 }
 
+// The monthly ghost after the run, and the reset generation of the data folder.
+void GhostReport(nlohmann::json& out) {
+    const GhostRunner* g = FindObjectOfType<GhostRunner>(true);
+    const std::filesystem::path file = GhostRunner::MonthPath(GhostRunner::MonthId(Clock::Now()));
+    std::error_code ec;
+    out["ghost"] = {{"has_ghost", g && g->HasGhost()},
+                    {"show", GhostRunner::ShowGhost.get()},
+                    {"from_last_month", GhostRunner::FromLastMonth.get()},
+                    {"saved_total_km", GhostRunner::SavedTotalKm.get()},
+                    {"saved_avg_kmh", GhostRunner::SavedAvgKmh.get()},
+                    {"month_best_kmh", g ? g->monthBestKmh() : 0.0f},
+                    {"recorded_samples", g ? g->rec().size() : 0},
+                    {"saved_this_run", g && g->savedThisRun()},
+                    {"file", std::filesystem::exists(file, ec) ? file.filename().string() : std::string()}};
+    out["reset_epoch"] = Prefs::GetInt(GhostRunner::kEpochKey, 0);
+}
+
 } // namespace
 
 int RunHeadless(const Options& o) {
@@ -174,10 +194,12 @@ int RunHeadless(const Options& o) {
         runner->routeSeed = o.seed.value_or(1u);
     }
     RunMeter meter;
+    ScriptWatchInputs(o, 72.0f);
 
     // The workout mode as the start screen writes it before a run.
     Ref<VirtualCoachPacer> coach = VirtualCoachPacer::Instance();
     if (coach && o.mode) coach->currentWorkoutMode = static_cast<VirtualCoachPacer::WorkoutMode>(*o.mode);
+    if (o.ghost) GhostRunner::ShowGhost = *o.ghost;
     CoachOffsetMeter coachOffset;
 
     Ref<PerfMonitor> perf;
@@ -264,6 +286,9 @@ int RunHeadless(const Options& o) {
         out["coach_anim"] = {w[0], w[1], w[2], w[3]};
         out["coach_glances"] = coach->glancesStarted();
         out["coach_look"] = coach->CurrentOutfitSummary();
+        const bool sara = coach->activeCoach == VirtualCoachPacer::CoachGender::Female_Sara;
+        out["coach_accessories"] = coach->accessories(sara).GetSummaryLabel(sara);
+        out["coach_accessory_parts"] = CoachFitnessAccessories::CountAccessoryParts(coach->spawnedCoach());
     }
     if (NewsFeed* feed = FindObjectOfType<NewsFeed>(true)) {
         out["news_country"] = feed->Country;
@@ -322,10 +347,12 @@ int RunHeadless(const Options& o) {
     billboard::ReportBillboards(out);
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
+    watch::ReportWatch(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;
     RewardReport(out);
+    GhostReport(out);
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return g_stopSignal ? 128 + g_stopSignal : 0;

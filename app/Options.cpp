@@ -140,6 +140,17 @@ Options ParseOptions(int argc, char** argv) {
             o.perf = true;
         } else if (a == "--pickups") {
             o.pickups = true;
+        } else if (a == "--ghost") {
+            if (const char* v = value("on or off")) {
+                const std::string g = v;
+                if (g == "on") o.ghost = true;
+                else if (g == "off") o.ghost = false;
+                else o.errors.push_back("--ghost: not on or off: " + g);
+            }
+        } else if (a == "--controllers-down") {
+            o.controllersDown = true;
+        } else if (a == "--calibrate") {
+            o.calibrate = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -153,7 +164,8 @@ std::string UsageText() {
     return "usage: jorvane [--headless] [--seconds N] [--cadence C] [--minutes M] [--seed S]\n"
            "               [--data-dir DIR] [--scene NAME] [--screenshot FILE] [--perf] [--pickups]\n"
            "               [--mode free|pacer|hiit] [--news-config FILE] [--tips N]\n"
-           "               [--date YYYY-MM-DD[THH:MM]] [--help]\n";
+           "               [--date YYYY-MM-DD[THH:MM]] [--ghost on|off] [--controllers-down] [--calibrate]\n"
+           "               [--help]\n";
 }
 
 std::string HelpText() {
@@ -185,6 +197,12 @@ std::string HelpText() {
            "  --tips N           headless: draw N tips from the tips library and report them (default: none)\n"
            "  --date D           headless: the calendar's local date, YYYY-MM-DD or YYYY-MM-DDTHH:MM\n"
            "                     (default: today)\n"
+           "  --ghost on|off     headless: race the month's ghost in this run, as the start screen's ghost\n"
+           "                     row sets it (default: on)\n"
+           "  --controllers-down headless: the hands are tracked and both controllers lie tracked on a table, so\n"
+           "                     the watch sits on the left wrist (default: controllers in hand)\n"
+           "  --calibrate        headless: hold the left stick click 1.5 s, lift the watch 3 cm with the right\n"
+           "                     grip, hold again; the new pose is saved (default: off)\n"
            "  -h, --help         print this and exit\n";
 }
 

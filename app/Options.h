@@ -29,6 +29,9 @@ struct Options {
     bool perf = false;                 // headless: run the performance monitor
     bool pickups = false;              // switch the city's arcade pickups on
     std::optional<DateTime> date;      // headless: the calendar clock's local date and time
+    bool controllersDown = false;      // headless: hands tracked, controllers tracked but put down
+    bool calibrate = false;            // headless: calibrate the watch with the controllers
+    std::optional<bool> ghost;         // race the monthly ghost (as the start screen's ghost row sets it)
     std::vector<std::string> errors;
 };
 

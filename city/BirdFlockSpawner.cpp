@@ -32,6 +32,28 @@ Vector3 WayOut(const Collider& building, Vector3 p) {
     return out != Vector3::zero() ? out : Vector3::up();
 }
 
+// Turns v towards target by at most maxRad, the heading about the vertical and the climb apart. Turned
+// along the great circle, a flock heading away from a wall goes over the top, where the root's look
+// rotation flips its heading and swings every bird about the root.
+Vector3 TurnLevel(Vector3 v, Vector3 target, float maxRad) {
+    const Vector3 vh{v.x, 0.0f, v.z};
+    const Vector3 th{target.x, 0.0f, target.z};
+    if (vh.magnitude() < 1e-3f || th.magnitude() < 1e-3f) return Vector3::RotateTowards(v, target, maxRad, 0.0f);
+    constexpr float kMaxClimb = 1.2f; // keep clear of the vertical, where the heading is undefined
+    const float climb = std::atan2(v.y, vh.magnitude());
+    float yaw = std::atan2(vh.x * th.z - vh.z * th.x, vh.x * th.x + vh.z * th.z); // heading angle to go
+    float rise = std::clamp(std::atan2(target.y, th.magnitude()), -kMaxClimb, kMaxClimb) - climb;
+    // The two parts share the turn's angle, so the drift turns no faster than along the great circle.
+    const float arc = std::sqrt(yaw * std::cos(climb) * yaw * std::cos(climb) + rise * rise);
+    if (arc > maxRad) {
+        yaw *= maxRad / arc;
+        rise *= maxRad / arc;
+    }
+    const float heading = std::atan2(vh.z, vh.x) + yaw;
+    const float c = climb + rise;
+    return Vector3{std::cos(heading) * std::cos(c), std::sin(c), std::sin(heading) * std::cos(c)} * v.magnitude();
+}
+
 void WriteSpawnerValues(BoidFlockSettings& s, const BirdFlockSpawner& sp) {
     s.birdsNum = 6;
     s.flockNum = 1;
@@ -311,7 +333,7 @@ void BirdFlockSpawner::UpdateBuildingAvoidance(FlockTracker& t, int buildingMask
     Vector3 A = Normalised(slide + N * 1.15f);
     A.y = std::max(A.y, 0.25f);
     A = Normalised(A);
-    const Vector3 turned = Vector3::RotateTowards(V, A * s, 4.2f * Time::deltaTime(), 0.0f);
+    const Vector3 turned = TurnLevel(V, A * s, 4.2f * Time::deltaTime());
     f->globalVelocity = turned;
     if (turned.sqrMagnitude() > 1e-10f) root->SetRotation(Quaternion::LookRotation(turned, Vector3::up()));
 }

@@ -39,8 +39,7 @@ EngineStatic<bool> s_init(false);
 EngineStatic<bool> s_volumeMade(false);
 EngineStatic<std::string> s_loadedLang;
 
-// Uniform in [0, 1) from the top 24 bits, so a float never rounds up to 1.
-float Uniform(SeededRandom& rng) { return static_cast<float>(rng.NextUInt() >> 8) * (1.0f / 16777216.0f); }
+float Uniform(SeededRandom& rng) { return rng.NextFloat(); }
 
 struct WhistleRow {
     const char* name;

@@ -2,6 +2,8 @@
 // What the run core needs of the scene's music player, which belongs to another part of the game: the music
 // player component derives from MusicPlayerLink and publishes itself when it becomes the scene's player.
 // The link reads as none once that component is destroyed.
+#include <string>
+
 namespace jv {
 
 class Component;
@@ -15,6 +17,8 @@ public:
     virtual void RequestDucking(float duration) = 0;
     // Moves to a random next track and announces it on the watch and the coach's bubble.
     virtual void NextStation() = 0;
+    // The short label of what plays now, for the watch's header and banners.
+    virtual std::string CurrentStationShortLabel() const { return "EDM"; }
 
     // `player` must also derive from MusicPlayerLink; null (or another type) clears the link.
     static void Publish(Component* player);

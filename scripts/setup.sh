@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libstb-dev nlohmann-json3-dev
   libpcre2-dev libcurl4-openssl-dev ca-certificates
   fonts-liberation fonts-dejavu-core espeak-ng
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri mesa-utils tesseract-ocr
 )
 
 missing=()

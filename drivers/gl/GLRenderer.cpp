@@ -47,6 +47,7 @@ uniform sampler2D uTex;
 uniform int uTexMode;   // 0 none, 1 colour texture, 2 coverage (glyphs)
 uniform vec4 uUvST;     // scale xy, offset zw
 uniform int uLit;
+uniform int uMirrored;  // the model transform mirrors (turns the winding on screen)
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -85,9 +86,12 @@ void main() {
         c.rgb = mix(ToRgb(hsv), uGreyTint.rgb, uGreyTint.a * (1.0 - skin));
     }
     if (uLit == 1) {
-        // A zero normal (two-sided thin parts) takes the ambient light only.
-        float len = length(vNormal);
-        float d = len > 1e-6 ? max(dot(vNormal / len, uToLight), 0.0) : 0.0;
+        // Surfaces are lit on the side seen: a triangle faces the viewer when its corners run clockwise on
+        // screen, which GL counts as back-facing, so a GL front face shows the triangle's back and its normal
+        // is turned. A zero normal (two-sided thin parts) takes the ambient light only.
+        vec3 n = gl_FrontFacing != (uMirrored == 1) ? -vNormal : vNormal;
+        float len = length(n);
+        float d = len > 1e-6 ? max(dot(n / len, uToLight), 0.0) : 0.0;
         c.rgb *= uAmbient + uLightColor * d;
     }
     fragColor = c;
@@ -174,7 +178,7 @@ public:
         }
         for (auto& [name, loc] : std::initializer_list<std::pair<const char*, GLint*>>{
                  {"uMvp", &uMvp_}, {"uNormalMat", &uNormalMat_}, {"uColor", &uColor_}, {"uTex", &uTex_},
-                 {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uToLight", &uToLight_},
+                 {"uTexMode", &uTexMode_}, {"uUvST", &uUvST_}, {"uLit", &uLit_}, {"uMirrored", &uMirrored_}, {"uToLight", &uToLight_},
                  {"uLightColor", &uLightColor_}, {"uAmbient", &uAmbient_}, {"uOutfit", &uOutfit_},
                  {"uOutfitTop", &uOutfitTop_}, {"uOutfitBottom", &uOutfitBottom_}, {"uOutfitStripe", &uOutfitStripe_},
                  {"uClothTint", &uClothTint_}, {"uHsvTint", &uHsvTint_}, {"uGreyTint", &uGreyTint_}})
@@ -271,6 +275,10 @@ private:
         const Matrix4x4 n = NormalMatrix(model);
         const float n3[9] = {n.m[0], n.m[1], n.m[2], n.m[4], n.m[5], n.m[6], n.m[8], n.m[9], n.m[10]};
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, n3);
+        const float det = model.m[0] * (model.m[5] * model.m[10] - model.m[9] * model.m[6]) -
+                          model.m[4] * (model.m[1] * model.m[10] - model.m[9] * model.m[2]) +
+                          model.m[8] * (model.m[1] * model.m[6] - model.m[5] * model.m[2]);
+        glUniform1i(uMirrored_, det < 0.0f ? 1 : 0);
     }
 
     void DrawMesh(const MeshDraw& d, const Matrix4x4*& lastModel, GLuint& lastVao) {
@@ -340,6 +348,7 @@ private:
         const Matrix4x4 id = Matrix4x4::identity();
         const float n3[9] = {id.m[0], id.m[1], id.m[2], id.m[4], id.m[5], id.m[6], id.m[8], id.m[9], id.m[10]};
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, n3);
+        glUniform1i(uMirrored_, 0);
         glUniform4f(uColor_, g.color.r, g.color.g, g.color.b, g.color.a);
         glUniform4f(uUvST_, g.uvST.x, g.uvST.y, g.uvST.z, g.uvST.w);
         glUniform1i(uClothTint_, 0);
@@ -489,7 +498,7 @@ private:
     }
 
     GLuint program_ = 0;
-    GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1,
+    GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uTex_ = -1, uTexMode_ = -1, uUvST_ = -1, uLit_ = -1, uMirrored_ = -1,
           uToLight_ = -1, uLightColor_ = -1, uAmbient_ = -1, uOutfit_ = -1, uOutfitTop_ = -1, uOutfitBottom_ = -1,
           uOutfitStripe_ = -1, uClothTint_ = -1, uHsvTint_ = -1, uGreyTint_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, white_ = 0;

@@ -70,11 +70,15 @@ public:
     // False for components that override none of FixedUpdate, Update and LateUpdate (transforms, plain data,
     // renderers, colliders): the engine then leaves them out of its per-frame walk. Read once, when added.
     virtual bool wantsFrameCalls() const { return true; }
+    // Where the component's Start, fixed, frame and late calls come among the others': lower first, 0 by
+    // default, equal orders in creation order. Read once, when added.
+    virtual int executionOrder() const { return 0; }
 
 private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
+    int32_t order_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -41,6 +41,8 @@ std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
 
 EngineStatic<std::string> g_activeScene;
 Event<const std::string&> g_sceneLoaded;
+Event<> g_beforeRender;
+constexpr int32_t kOrderedIndex = -2;
 
 // Closes the empty slots of an engine list in place, in order, telling each survivor its new index.
 template <class List, class SetIndex> void CompactList(List& list, SetIndex setIndex) {
@@ -211,7 +213,12 @@ void Engine::RegisterComponent(Component* c) {
     c->engineIndex_ = static_cast<int32_t>(components_.size());
     components_.push_back(c);
     // Only components that take frame calls are walked every fixed step and frame.
-    if (c->wantsFrameCalls()) {
+    c->order_ = c->executionOrder();
+    if (c->wantsFrameCalls() && c->order_ != 0) {
+        // Sorted into the ordered list before the next walk, so that a walk never sees the list shift.
+        orderedAdded_.push_back(c);
+        c->frameIndex_ = kOrderedIndex;
+    } else if (c->wantsFrameCalls()) {
         c->frameIndex_ = static_cast<int32_t>(frameComponents_.size());
         frameComponents_.push_back(c);
     }
@@ -476,6 +483,13 @@ void Engine::Unlist(Component* c) {
         frameComponents_[c->frameIndex_] = nullptr;
         componentsDirty_ = true;
     }
+    if (c->frameIndex_ == kOrderedIndex) {
+        for (Component*& e : orderedComponents_)
+            if (e == c) e = nullptr;
+        std::erase(orderedAdded_, c);
+        c->frameIndex_ = -1;
+        componentsDirty_ = true;
+    }
 }
 
 void Engine::CompactComponents() {
@@ -483,6 +497,7 @@ void Engine::CompactComponents() {
     componentsDirty_ = false;
     CompactList(components_, [](Component& c, int32_t i) { c.engineIndex_ = i; });
     CompactList(frameComponents_, [](Component& c, int32_t i) { c.frameIndex_ = i; });
+    std::erase(orderedComponents_, nullptr);
     CompactList(objects_, [](GameObject& g, int32_t i) { g.engineIndex_ = i; });
 }
 
@@ -491,17 +506,70 @@ void Engine::RunPendingStarts() {
     while (!pendingStart_.empty()) {
         startBatch_.clear();
         startBatch_.swap(pendingStart_);
-        for (size_t i = 0; i < startBatch_.size(); ++i) {
-            Component* c = startBatch_[i].get();
-            if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
-            c->started_ = true;
-            c->Start();
+        // Negative orders start first, then the default ones, then the positive ones by order.
+        bool anyPositive = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < startBatch_.size(); ++i) {
+                Component* c = startBatch_[i].get();
+                if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+                if (c->order_ > 0) {
+                    anyPositive = true;
+                    continue;
+                }
+                if ((pass == 0) != (c->order_ < 0)) continue;
+                c->started_ = true;
+                c->Start();
+            }
+        }
+        if (anyPositive) {
+            laterStarts_.clear();
+            for (auto& r : startBatch_)
+                if (Component* c = r.get(); c && c->order_ > 0) laterStarts_.push_back(r);
+            // The order was read while every entry was alive; a start may destroy a later one.
+            std::stable_sort(laterStarts_.begin(), laterStarts_.end(),
+                             [](const Ref<Component>& a, const Ref<Component>& b) {
+                                 return a.raw()->order_ < b.raw()->order_;
+                             });
+            for (size_t i = 0; i < laterStarts_.size(); ++i) {
+                Component* c = laterStarts_[i].get();
+                if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+                c->started_ = true;
+                c->Start();
+            }
+            laterStarts_.clear();
         }
     }
     startBatch_.clear();
 }
 
+void Engine::CallOrdered(void (Component::*fn)(), bool positive) {
+    const size_t n = orderedComponents_.size();
+    for (size_t i = 0; i < n && i < orderedComponents_.size(); ++i) {
+        Component* c = orderedComponents_[i];
+        if (!c || (c->order_ > 0) != positive) continue;
+        if (!c->started_ || !c->enabled_ || !c->alive()) continue;
+        if (!c->gameObject_->activeInHierarchy()) continue;
+        (c->*fn)();
+    }
+}
+
 void Engine::CallOnAll(void (Component::*fn)()) {
+    if (!orderedAdded_.empty()) {
+        std::erase(orderedComponents_, nullptr);
+        for (Component* c : orderedAdded_) {
+            // After every entry of the same or a lower order: equal orders keep creation order.
+            auto at = std::upper_bound(orderedComponents_.begin(), orderedComponents_.end(), c->order_,
+                                       [](int32_t o, const Component* e) { return o < e->order_; });
+            orderedComponents_.insert(at, c);
+        }
+        orderedAdded_.clear();
+    }
+    if (!orderedComponents_.empty()) CallOrdered(fn, false);
+    CallDefault(fn);
+    if (!orderedComponents_.empty()) CallOrdered(fn, true);
+}
+
+void Engine::CallDefault(void (Component::*fn)()) {
     const size_t n = frameComponents_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameComponents_[i];
@@ -560,6 +628,7 @@ void Engine::Step(float dt, float realDt) {
     ForEachSystem([](EngineSystem* s) { s->BeforeLateUpdate(); });
     RunPendingStarts();
     CallOnAll(&Component::LateUpdate);
+    g_beforeRender.Invoke();
     ForEachSystem([](EngineSystem* s) { s->AfterLateUpdate(); });
     ResumeRoutines(WaitKind::EndOfFrame);
     ProcessDestroyQueue(false);
@@ -569,6 +638,8 @@ void Engine::Step(float dt, float realDt) {
         LoadSceneNow(pendingScene_);
     }
 }
+
+Event<>& Engine::beforeRender() { return g_beforeRender; }
 
 void Engine::RunFor(float seconds, float fps) {
     const float dt = 1.0f / fps;

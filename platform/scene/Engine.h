@@ -57,6 +57,8 @@ public:
     void SetPaused(bool paused);
     void SetFocus(bool focused);
     void Quit();
+    // Raised once a frame after LateUpdate, just before the frame is rendered.
+    static Event<>& beforeRender();
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
     bool inFrame() const { return inFrame_; }
@@ -140,6 +142,12 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;
     std::vector<Component*> frameComponents_;
+    // Components with a non-zero execution order, sorted by it (their frameIndex_ is kOrderedIndex).
+    std::vector<Component*> orderedComponents_;
+    std::vector<Component*> orderedAdded_; // waiting to be sorted in
+    std::vector<Ref<Component>> laterStarts_; // a start batch's components of positive order, reused
+    void CallOrdered(void (Component::*fn)(), bool positive);
+    void CallDefault(void (Component::*fn)());
     // Checked handles: a component may be freed (destroyed at once) before its Start comes.
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;

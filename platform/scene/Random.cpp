@@ -44,6 +44,7 @@ int SeededRandom::Next(int min, int max) {
     return min + static_cast<int>(NextUInt() % static_cast<uint32_t>(static_cast<int64_t>(max) - min));
 }
 double SeededRandom::NextDouble() { return (NextUInt() >> 5) * (1.0 / 134217728.0); }
+float SeededRandom::NextFloat() { return static_cast<float>(NextUInt() >> 8) * (1.0f / 16777216.0f); }
 float SeededRandom::Value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / 8388607.0f; }
 
 void Random::InitState(uint32_t seed) { g_shared->Seed(seed); }

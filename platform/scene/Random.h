@@ -21,6 +21,8 @@ public:
     int Next(int min, int max);
     // [0, 1)
     double NextDouble();
+    // [0, 1) in single precision (from the top 24 bits, so it never rounds up to 1)
+    float NextFloat();
     // [0, 1] with both ends included
     float Value();
 

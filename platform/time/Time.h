@@ -58,6 +58,9 @@ struct Time {
     static float timeScale() { return C().timeScale_; }
     static void SetTimeScale(float s) { C().timeScale_ = s < 0.0f ? 0.0f : s; }
     static int64_t frameCount() { return C().frameCount_; }
+    // The longest frame step the game clock takes (a longer frame is cut to it).
+    static float maximumDeltaTime() { return C().maximumDeltaTime_; }
+    static void SetMaximumDeltaTime(float v) { C().maximumDeltaTime_ = v > 0.0001f ? v : 0.0001f; }
 
 private:
     static FrameClocks& C();

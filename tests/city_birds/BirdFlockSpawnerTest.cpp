@@ -438,7 +438,8 @@ TEST_F(Spawner, AFlockAlreadyCloseToAFacadeSteersOutOfIt) {
     } cases[] = {{"along the facade", -0.5f, {0, 0, 12}},
                  {"leaving it", -0.5f, {6, 0, 10.4f}},
                  {"into it", -0.5f, {-4, 0, 11.3f}},
-                 {"inside it", -3.5f, {0, 0, 12}}};
+                 {"inside it", -3.5f, {0, 0, 12}},
+                 {"turned back at it, climbing", -0.5f, {-8, 6, 0.5f}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Random::InitState(3);

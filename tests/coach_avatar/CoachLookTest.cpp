@@ -41,6 +41,8 @@ class CoachLookTest : public CoachTest {
 protected:
     void MakeDressedCoach() {
         MakeCoach(false);
+        // The accessories bring materials and a name of their own; these cases are about the outfit.
+        coach->accessoryChancePerScene = 0.0f;
         coach->femaleCoachPrefab = [] { return BuildHumanoid(CoachModel(true)); };
         coach->maleCoachPrefab = [] { return BuildHumanoid(CoachModel(false)); };
         Tick();

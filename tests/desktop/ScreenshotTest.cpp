@@ -3,6 +3,7 @@
 // the two humanoids beside it are drawn posed by their animation (their limbs move between two shots).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,36 @@ TEST_F(DesktopTest, HumanoidsAreDrawnAndMove) {
     }
 }
 
+TEST_F(DesktopTest, TheCoachWearsItsAccessoriesOnItsHead) {
+    Texture2D image(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("1.0", image));
+    // Over the coach's head: the cyan cap (the outfit's top colour) and the lime headphones (the shoes').
+    int cap = 0, phones = 0, total = 0;
+    ForEachPixel({280, 360, 300, 360}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        ++total;
+        if (c.b > 150 && c.g > 120 && c.r < 90) ++cap;
+        if (c.g > 150 && c.r > 90 && c.b < 90) ++phones;
+    });
+    EXPECT_GT(cap, total / 12) << "no cap on the coach's head";
+    EXPECT_GT(phones, 2) << "no headphones";
+    // The sport glasses' lens faces into the head by its corners; lit on the side seen, it shows its mirror
+    // colour (green over blue) toward the sun-lit camera instead of a dark shade.
+    int lens = 0;
+    ForEachPixel({280, 360, 300, 360}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        if (c.g > 120 && c.b > 90 && c.g > c.b + 5 && c.r < 90) ++lens;
+    });
+    EXPECT_GT(lens, 8) << "the lens is not lit on its seen side";
+    // Nothing of the kind floats above the head.
+    int above = 0;
+    ForEachPixel({260, 380, 240, 295}, [&](int x, int y) {
+        const Color32 c = image.GetPixel32(x, y);
+        if (!Near(c, clear)) ++above;
+    });
+    EXPECT_EQ(above, 0);
+}
+
 TEST_F(DesktopTest, CityLifeModelsAreDrawn) {
     Texture2D image(1, 1);
     ASSERT_NO_FATAL_FAILURE(Shoot("2", image, "CityLifeTest"));
@@ -174,6 +205,33 @@ TEST_F(DesktopTest, MinutesAndCadenceStartTheRun) {
     size_t audio = 0;
     for (size_t at = output.find("[Audio]"); at != std::string::npos; at = output.find("[Audio]", at + 1)) ++audio;
     EXPECT_LE(audio, 1u) << output;
+}
+
+// The watch is held at the lower left of the city's view with its figures readable: the area is read by OCR.
+TEST_F(DesktopTest, TheWatchIsReadableAtTheLowerLeft) {
+    if (std::system("command -v tesseract >/dev/null 2>&1") != 0) GTEST_SKIP() << "tesseract is not installed";
+    Texture2D image(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Shoot("3", image, "City"));
+    // The lower left third of the view, five times as large, for the reader.
+    const Area a{0, kWidth / 3, kHeight / 2, kHeight - 40};
+    const int w = a.x1 - a.x0, h = a.bottom - a.top;
+    Texture2D crop(w * 5, h * 5, TextureFormat::RGBA32, false);
+    for (int y = 0; y < h * 5; ++y)
+        for (int x = 0; x < w * 5; ++x) {
+            // Dark on light, as print is: the reader's best case.
+            const Color c = image.GetPixelBilinear((static_cast<float>(a.x0) + (x + 0.5f) / 5.0f) / kWidth,
+                                                   (static_cast<float>(kHeight - a.bottom) + (y + 0.5f) / 5.0f) / kHeight);
+            const float ink = 1.0f - std::max({c.r, c.g, c.b});
+            crop.SetPixel(x, y, Color(ink, ink, ink, 1.0f));
+        }
+    const std::vector<uint8_t> png = crop.EncodeToPNG();
+    const std::filesystem::path file = dataDir.path() / "watch.png";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+    const std::filesystem::path text = dataDir.path() / "watch";
+    ASSERT_EQ(std::system(("tesseract " + file.string() + " " + text.string() + " >/dev/null 2>&1").c_str()), 0);
+    std::ifstream in(text.string() + ".txt");
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* word : {"SARA", "km/h", "kcal"}) EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
 }
 
 } // namespace

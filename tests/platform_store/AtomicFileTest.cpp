@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <vector>
 
 #include "TempDataFolder.h"
+#include "support/FileSizeLimit.h"
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
@@ -20,26 +19,6 @@ std::vector<std::string> Names(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     return names;
 }
-
-// Makes every write past `bytes` fail with EFBIG, as a full disk would, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
 } // namespace
 
 TEST_F(AtomicFileTest, WritesReplacesAndCreatesFolders) {

@@ -94,8 +94,9 @@ TEST_F(CitySceneTest, RigObjectsAreFoundByTheNamesTheGameUses) {
         ASSERT_NE(h->GetComponent<XRHand>(), nullptr) << n;
         EXPECT_EQ(h->GetComponent<XRHand>()->handType, side) << n;
     }
-    // The band object on the left wrist: a name containing "smartband" once lower-cased and rid of "_".
-    Transform* band = GameObject::Find("LeftHandAnchor")->transform()->FindDeep("Smartband");
+    // The band object: a name containing "smartband" once lower-cased and rid of "_". Built on the left
+    // wrist; the watch's mount moves it under the tracking space when it starts.
+    Transform* band = GameObject::Find("TrackingSpace")->transform()->FindDeep("Smartband");
     ASSERT_NE(band, nullptr);
     EXPECT_TRUE(band->IsChildOf(GameObject::Find("TrackingSpace")->transform()));
 
