@@ -322,8 +322,8 @@ int RunHeadless(const Options& o) {
     Prefs::Save();
 
     nlohmann::json out;
-    out["frames"] = engine.frameCount;
-    out["game_seconds"] = engine.time;
+    out["frames"] = engine.clocks().frameCount();
+    out["game_seconds"] = engine.clocks().time();
     out["scene"] = SceneManager::ActiveSceneName();
     if (rig) {
         Vector3 p = rig->transform()->position();

@@ -133,7 +133,7 @@ void XRSystem::Install(std::unique_ptr<XRHeadset> h) {
 }
 
 void XRSystem::BeginFrame() {
-    const int64_t frame = Engine::Current().frameCount;
+    const int64_t frame = Engine::Current().clocks().frameCount();
     if (frame == sampledFrame_) return;
     sampledFrame_ = frame;
     previous = current;
@@ -260,7 +260,7 @@ void XRInput::SetVibration(float frequency, float amplitude, Controller c) {
     const Controller m = Resolve(c);
     for (int i = 0; i < 2; ++i) {
         if (!Includes(m, i == 0 ? Controller::LTouch : Controller::RTouch)) continue;
-        HapticPulse p{Engine::Current().frameCount, Engine::Current().unscaledTime, static_cast<Handedness>(i),
+        HapticPulse p{Engine::Current().clocks().frameCount(), Engine::Current().clocks().unscaledTime(), static_cast<Handedness>(i),
                       Mathf::Clamp01(frequency), Mathf::Clamp01(amplitude)};
         sys.vibration[i] = p;
         sys.pulseEnds[static_cast<size_t>(i)] = -1.0;
@@ -395,7 +395,7 @@ void XRRig::FindAnchors() {
 
 void XRRig::Apply(const HeadsetFrame& f) {
     // Anchors added or replaced later are picked up within a second.
-    if (!found_ || Engine::Current().frameCount % 72 == 0) {
+    if (!found_ || Engine::Current().clocks().frameCount() % 72 == 0) {
         FindAnchors();
         found_ = true;
     }
