@@ -157,7 +157,7 @@ void XRSystem::BeginFrame() {
 }
 
 void XRSystem::StopEndedPulses() {
-    const double now = Engine::Current().unscaledTime;
+    const double now = Engine::Current().clocks().unscaledTime();
     for (int i = 0; i < 2; ++i) {
         if (pulseEnds[static_cast<size_t>(i)] < 0.0 || now < pulseEnds[static_cast<size_t>(i)]) continue;
         XRInput::SetVibration(0.0f, 0.0f, i == 0 ? Controller::LTouch : Controller::RTouch);
@@ -275,7 +275,7 @@ void XRInput::Pulse(float frequency, float amplitude, float seconds, Controller 
     const Controller m = Resolve(c);
     for (int i = 0; i < 2; ++i)
         if (Includes(m, i == 0 ? Controller::LTouch : Controller::RTouch))
-            sys.pulseEnds[static_cast<size_t>(i)] = Engine::Current().unscaledTime + seconds;
+            sys.pulseEnds[static_cast<size_t>(i)] = Engine::Current().clocks().unscaledTime() + seconds;
 }
 HapticPulse XRInput::vibration(Handedness side) { return S().vibration[static_cast<int>(side)]; }
 const std::vector<HapticPulse>& XRInput::vibrationLog() { return S().vibrationLog; }
