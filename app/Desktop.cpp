@@ -138,12 +138,12 @@ int RunDesktop(const Options& o) {
     double elapsed = 0.0;
     while (!engine.quitRequested() && !window.closeRequested()) {
         window.PumpEvents();
-        presses.Frame(static_cast<float>(engine.time));
+        presses.Frame(static_cast<float>(engine.clocks().time()));
         const auto now = Clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(std::min(real, kMaxFrameSeconds), real);
-        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
+        menu.Step(static_cast<float>(engine.clocks().time()), !gait || gait->canMoveYet());
         renderer->Render(window.width(), window.height());
         window.SwapBuffers();
         elapsed += real;

@@ -1,7 +1,9 @@
 #pragma once
 // The game's own cost per frame in a host run: the processor time its thread spends in the engine's frame
 // (so that other programs on a busy machine do not show as the game's cost) and the heap allocations made
-// in it, over the steady frames (after the first second, when the scene is built and warm).
+// in it, over the steady frames (after the first second, when the scene is built and warm). A frame in which
+// the coach shows, queues or speaks a line, or opens a session, formats and logs text and may allocate; every
+// other frame is quiet and must not.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "coach/CoachDirector.h"
 #include "platform/scene/Allocations.h"
 #include "platform/scene/Engine.h"
 
@@ -22,12 +25,18 @@ public:
     }
 
     void Step(Engine& engine, long frame, float dt) {
+        const CoachMark before = Mark();
         const long allocsBefore = alloc_count::Allocations();
         const int64_t start = ThreadNs();
         engine.Step(dt);
         const int64_t end = ThreadNs();
         if (frame < warmup_) return;
-        allocs_ += alloc_count::Allocations() - allocsBefore;
+        const long allocs = alloc_count::Allocations() - allocsBefore;
+        allocs_ += allocs;
+        if (allocs > 0) {
+            ++allocFrames_;
+            if (before.Quiet(Mark())) ++allocFramesQuiet_;
+        }
         ms_.push_back(static_cast<double>(end - start) / 1.0e6);
     }
 
@@ -49,9 +58,24 @@ public:
         out["frame_ms_p99"] = p99;
         out["frame_ms_max"] = max;
         out["allocs_per_frame"] = allocs;
+        out["alloc_frames"] = allocFrames_;
+        out["alloc_frames_quiet"] = allocFramesQuiet_;
     }
 
 private:
+    // What the coach has said so far: a frame that changes it is one of its lines.
+    struct CoachMark {
+        int shown = 0, queued = 0, voice = 0, sessions = 0;
+        bool Quiet(const CoachMark& after) const {
+            return after.shown == shown && after.queued <= queued && after.voice == voice && after.sessions == sessions;
+        }
+    };
+    static CoachMark Mark() {
+        const CoachDirector* d = CoachDirector::Instance();
+        if (!d) return {};
+        return {d->linesShown(), d->queued(), d->voicePlayed(), d->sessionsStarted()};
+    }
+
     static int64_t ThreadNs() {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -60,6 +84,8 @@ private:
 
     long warmup_;
     long allocs_ = 0;
+    long allocFrames_ = 0;       // steady frames that allocated
+    long allocFramesQuiet_ = 0;  // of them, frames without a coach line
     std::vector<double> ms_;
 };
 

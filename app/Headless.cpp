@@ -293,7 +293,7 @@ int RunHeadless(const Options& o) {
         // looked for only while none is at hand (a search of every component each frame cost more than the game).
         if (!feed || !feed->gameObject()->activeInHierarchy()) feed = FindObjectOfType<NewsFeed>();
         while (feed && feed->WorkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        presses.Frame(static_cast<float>(engine.time));
+        presses.Frame(static_cast<float>(engine.clocks().time()));
         stats.Step(engine, i, dt);
         if (reloaded) {
             // The new scene's rig and coach, with the simulated runner on the rig again.
@@ -315,15 +315,15 @@ int RunHeadless(const Options& o) {
         if (coach && coach->spawnedCoach() && rig) coachOffset.Sample(*coach, *rig, gait.get());
         if (HeadInWallFade* fade = HeadInWallFade::Current(); fade && fade->alpha > fadePeak) fadePeak = fade->alpha;
         if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
-        menu.Step(static_cast<float>(engine.time), !gait || gait->canMoveYet());
+        menu.Step(static_cast<float>(engine.clocks().time()), !gait || gait->canMoveYet());
     }
     if (o.tips && tipsDrawn.is_null()) tipsDrawn = DrawTips(*o.tips);
     engine.Quit();
     Prefs::Save();
 
     nlohmann::json out;
-    out["frames"] = engine.frameCount;
-    out["game_seconds"] = engine.time;
+    out["frames"] = engine.clocks().frameCount();
+    out["game_seconds"] = engine.clocks().time();
     out["scene"] = SceneManager::ActiveSceneName();
     if (rig) {
         Vector3 p = rig->transform()->position();

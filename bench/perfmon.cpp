@@ -41,7 +41,7 @@ void BM_PerfMonitorFrame(benchmark::State& state) {
         engine->Step(kDt);
         ++frames;
         // Window ends (one a second) and panel refreshes (two a second) may allocate; every other frame not.
-        const bool steady = engine->frameCount % 72 != 0 && engine->frameCount % 36 != 1;
+        const bool steady = engine->clocks().frameCount() % 72 != 0 && engine->clocks().frameCount() % 36 != 1;
         if (steady) allocs += alloc_count::Allocations() - before;
     }
     Report(state, allocs, frames);

@@ -165,6 +165,11 @@ void BirdFlockSpawner::EnsureInitialized() {
         FlockTracker t;
         t.boids = f;
         t.audio = a;
+        // Room for every renderer of the flock, so that its launch mid-run does not grow the lists.
+        scratch_.clear();
+        go->GetComponentsInChildren(scratch_, true);
+        t.activeRenderers.reserve(scratch_.size());
+        t.lastBirdPositions.reserve(std::max(f->birds().size(), scratch_.size()));
         trackerPool_.push_back(std::move(t));
     }
 }

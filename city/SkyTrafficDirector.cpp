@@ -103,6 +103,14 @@ void SkyTrafficDirector::BuildVehiclePool() {
         std::vector<Renderer*> rs;
         v.root->GetComponentsInChildren(rs, true);
         for (Renderer* r : rs) v.allRenderers.emplace_back(r);
+        // The tinted parts hold their block from the start, so that a flight's colours reuse its storage.
+        if (!v.palettes.empty()) {
+            MaterialPropertyBlock& block = *s_Mpb.get();
+            block.Clear();
+            block.SetColor(PropColor(), v.palettes.front().primary);
+            if (Renderer* r = v.primaryRenderer.get()) r->SetPropertyBlock(block);
+            if (Renderer* r = v.secondaryRenderer.get()) r->SetPropertyBlock(block);
+        }
         SetVehicleRenderersVisible(v, false);
         v.root->SetActive(false);
     }

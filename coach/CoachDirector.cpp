@@ -600,8 +600,8 @@ CoachDirector::Progress CoachDirector::LoadProgress() {
 }
 
 void CoachDirector::SaveProgress() {
-    Prefs::SetString(PrefKey, ToJson(progress_));
-    Prefs::Save();
+    Prefs::SetRecord(PrefKey, progress_);
+    Prefs::SaveSoon();
 }
 
 void CoachDirector::ResetProgress() {

@@ -16,7 +16,7 @@ void SplinePathRunner::Start() {
     m_locomotion = GetComponent<GaitLocomotion>();
     if (!m_path) return;
     m_distance = m_path->GetClosestDistance(transform()->position());
-    m_pathChanged = m_path->OnChanged([this] {
+    pathChanged_ = m_path->OnChanged([this] {
         if (m_path) m_distance = m_path->GetClosestDistance(transform()->position());
     });
 }

@@ -22,7 +22,7 @@ public:
 private:
     Ref<GaitLocomotion> m_locomotion;
     float m_distance = 0.0f;
-    Subscription m_pathChanged;
+    Subscription pathChanged_;
 };
 
 } // namespace jv

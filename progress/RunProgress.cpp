@@ -103,6 +103,22 @@ constexpr StageKind kKinds[10] = {
     {"Traguardo Campione", WM::FreeRun, 3.0f, 0.5f, 9.5f, 2.2f, 0.0f},
 };
 
+const StageKind& KindOf(int stage) { return kKinds[(std::max(stage, 1) - 1) % 10]; }
+
+// The stage's target in km, or in minutes for the intervals, for a run of durationMinutes (0: untimed).
+float StageTarget(int stage, int durationMinutes) {
+    const int s = std::max(stage, 1);
+    const StageKind& kind = KindOf(s);
+    const float t = static_cast<float>((s - 1) / 10);
+    const float m = static_cast<float>(durationMinutes);
+    const float h = m / 60.0f;
+    if (durationMinutes < 1) return kind.untimedBase + kind.untimedStep * t;
+    if (kind.mode == WM::HIIT_Intervals) return Mathf::Clamp(R(m * kind.speed), kind.minimum, kind.maximum);
+    if (kind.mode == WM::Pacer_600) return std::max(kind.minimum, R(h * 10.0f * 0.85f * 10.0f) / 10.0f);
+    const float speed = kind.speed + 0.4f * t;
+    return std::max(kind.minimum, R(h * speed * 0.85f * 10.0f) / 10.0f);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ record
@@ -147,8 +163,8 @@ void RunProgress::BuildMedalSet() {
 }
 
 void RunProgress::Save() {
-    Prefs::SetString(PrefKey, ToJson(D()));
-    Prefs::Save();
+    Prefs::SetRecord(PrefKey, D());
+    Prefs::SaveSoon();
 }
 
 int RunProgress::Today() { return Clock::Now().DaysSinceEpoch2000(); }
@@ -224,24 +240,9 @@ void RunProgress::ResetOnlyProgressData() {
 RunProgress::StageInfo RunProgress::GetStageInfo(int stage, int durationMinutes, const Culture* culture) {
     const Culture& c = culture ? *culture : Culture::Current();
     const int s = std::max(stage, 1);
-    const int kindIndex = (s - 1) % 10;
-    const StageKind& kind = kKinds[kindIndex];
-    const float t = static_cast<float>((s - 1) / 10);
+    const StageKind& kind = KindOf(s);
     const bool timed = durationMinutes >= 1;
-    const float m = static_cast<float>(durationMinutes);
-    const float h = m / 60.0f;
-
-    float target;
-    if (!timed) {
-        target = kind.untimedBase + kind.untimedStep * t;
-    } else if (kind.mode == WM::HIIT_Intervals) {
-        target = Mathf::Clamp(R(m * kind.speed), kind.minimum, kind.maximum);
-    } else if (kind.mode == WM::Pacer_600) {
-        target = std::max(kind.minimum, R(h * 10.0f * 0.85f * 10.0f) / 10.0f);
-    } else {
-        const float speed = kind.speed + 0.4f * t;
-        target = std::max(kind.minimum, R(h * speed * 0.85f * 10.0f) / 10.0f);
-    }
+    const float target = StageTarget(s, durationMinutes);
 
     StageInfo info;
     info.stage = s;
@@ -351,24 +352,20 @@ void RunProgress::Tick(const Live& live, Voice* say, const Culture& c) {
     };
 
     if (d.isProgramMode && !stageDoneThisRun_) {
-        const StageInfo st = GetCurrentStage(activeSessionDurationMinutes_, &c);
-        float value, target;
-        if (st.isDistanceTarget) {
-            value = live.km;
-            target = st.targetDistanceKm;
-        } else {
-            value = st.mode == WM::HIIT_Intervals ? live.hiitMin : live.movingMin;
-            target = st.targetMinutes;
-        }
+        // Only the numbers: the stage's texts are made when shown, not on every check.
+        const int stage = std::max(d.coachStage, 1);
+        const float target = StageTarget(stage, activeSessionDurationMinutes_);
+        const bool minutes = KindOf(stage).mode == WM::HIIT_Intervals;
+        const float value = minutes ? live.hiitMin : live.km;
         if (!s_stageHalfSaid && value >= target * 0.5f && value < target) {
             s_stageHalfSaid = true;
-            speak(LocalText("msg_stage_half", c, st.stage), false);
+            speak(LocalText("msg_stage_half", c, stage), false);
         }
         if (value >= target) {
             stageDoneThisRun_ = true;
             d.coachStage += 1;
             d.challengesDone += 1;
-            GiveReward(say, st.stage);
+            GiveReward(say, stage);
             Save();
         }
     }

@@ -13,6 +13,7 @@ AnimationSystem& AnimationSystem::Get() {
 }
 
 void AnimationSystem::Register(Animator* a) {
+    if (animators_.capacity() == 0) animators_.reserve(512);  // a city's crowd, so that switching one on never grows it
     if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);
 }
 

@@ -234,10 +234,10 @@ void AudioSystem::BeforeUpdate() { TakeOverLoads(); }
 
 void AudioSystem::AfterLateUpdate() {
     Engine& e = Engine::Current();
-    UpdateListener(e.deltaTime);
+    UpdateListener(e.clocks().deltaTime());
     for (AudioSource* s : sources_)
-        if (!s->voices_.empty()) MixSource(*s, e.deltaTime);
-    backend_->Update(e.unscaledDeltaTime);
+        if (!s->voices_.empty()) MixSource(*s, e.clocks().deltaTime());
+    backend_->Update(e.clocks().unscaledDeltaTime());
 }
 
 // ---------------------------------------------------------------- loading

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Rigidbody.h"
@@ -395,6 +396,19 @@ struct PhysicsWorld::Impl {
         return *c.body_;
     }
 
+    // A shape of type S made with args, in the storage of the one the body holds when that is an S: a
+    // citizen whose scale changes at every activation keeps its capsule without touching the heap.
+    template <class S, class... A>
+    static S& Remake(std::unique_ptr<btCollisionShape>& shape, A... args) {
+        if (shape && typeid(*shape) == typeid(S)) {
+            S* old = static_cast<S*>(shape.get());
+            old->~S();
+            return *new (old) S(args...);
+        }
+        shape = std::make_unique<S>(args...);
+        return static_cast<S&>(*shape);
+    }
+
     void Rebuild(Body& b) {
         Collider::Shape d = b.collider->shape();
         Vector3 s = b.transform->lossyScale();
@@ -403,22 +417,24 @@ struct PhysicsWorld::Impl {
         b.kind = d.kind;
         b.center = d.center;
         b.shapeDirty = false;
-        b.shape.reset();
-        b.meshArray.reset();
+        // A mesh shape refers to its arrays; the simple shapes are remade in place below.
+        if (d.kind == Kind::Mesh || (b.shape && b.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)) {
+            b.shape.reset();
+            b.meshArray.reset();
+        }
         b.meshVerts.clear();
         b.meshIdx.clear();
         switch (d.kind) {
             case Kind::Box: {
                 b.half = Vector3::Max(Abs(Vector3::Scale(d.size, as)) * 0.5f, Vector3(1e-4f, 1e-4f, 1e-4f));
-                auto box = std::make_unique<btBoxShape>(Bt(b.half));
+                btBoxShape& box = Remake<btBoxShape>(b.shape, Bt(b.half));
                 float minHalf = std::min({b.half.x, b.half.y, b.half.z});
-                box->setMargin(std::min(0.004f, 0.1f * minHalf));
-                b.shape = std::move(box);
+                box.setMargin(std::min(0.004f, 0.1f * minHalf));
                 break;
             }
             case Kind::Sphere:
                 b.radius = std::max(std::fabs(d.radius) * std::max({as.x, as.y, as.z}), 1e-4f);
-                b.shape = std::make_unique<btSphereShape>(b.radius);
+                Remake<btSphereShape>(b.shape, b.radius);
                 break;
             case Kind::Capsule:
             case Kind::Upright: {
@@ -428,9 +444,9 @@ struct PhysicsWorld::Impl {
                 float h = std::fabs(d.height) * as[b.axis];
                 b.halfSegment = std::max(0.0f, h * 0.5f - b.radius);
                 float seg = 2.0f * b.halfSegment;
-                if (b.axis == 0) b.shape = std::make_unique<btCapsuleShapeX>(b.radius, seg);
-                else if (b.axis == 1) b.shape = std::make_unique<btCapsuleShape>(b.radius, seg);
-                else b.shape = std::make_unique<btCapsuleShapeZ>(b.radius, seg);
+                if (b.axis == 0) Remake<btCapsuleShapeX>(b.shape, b.radius, seg);
+                else if (b.axis == 1) Remake<btCapsuleShape>(b.shape, b.radius, seg);
+                else Remake<btCapsuleShapeZ>(b.shape, b.radius, seg);
                 break;
             }
             case Kind::Mesh: {
@@ -942,6 +958,13 @@ void Body::WorldPoseChanged() {
 
 } // namespace physics_detail
 
+namespace physics_detail {
+// The current world's insides, for the colliders' and queries' code in this file.
+struct Access {
+    static PhysicsWorld::Impl& World() { return *PhysicsWorld::Get().impl_; }
+};
+} // namespace physics_detail
+
 PhysicsWorld::PhysicsWorld() {
     static std::once_flag once;
     std::call_once(once, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
@@ -1099,7 +1122,7 @@ void Collider::ShapeChanged() {
     if (gameObject()) PhysicsWorld::Get().ShapeChanged(*this);
 }
 
-Bounds Collider::bounds() const { return PhysicsWorld::Get().impl().Current(*this).aabb; }
+Bounds Collider::bounds() const { return physics_detail::Access::World().Current(*this).aabb; }
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const Transform* t = transform(); t; t = t->parent())
@@ -1108,13 +1131,13 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 Vector3 Collider::ClosestPoint(Vector3 position) const {
-    auto& w = PhysicsWorld::Get().impl();
+    auto& w = physics_detail::Access::World();
     const Body& b = w.Current(*this);
     return w.ClosestPointAt(b, b.pos, b.rot, position);
 }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
-    auto& w = PhysicsWorld::Get().impl();
+    auto& w = physics_detail::Access::World();
     const Body& b = w.Current(*this);
     return w.RayBody(b, ray.origin, ray.direction, std::min(maxDistance, kMaxRayDistance), hit);
 }
@@ -1126,7 +1149,7 @@ Transform* RaycastHit::transform() const { return collider ? collider->transform
 // Physics
 
 namespace {
-PhysicsWorld::Impl& W() { return PhysicsWorld::Get().impl(); }
+PhysicsWorld::Impl& W() { return physics_detail::Access::World(); }
 
 // A capsule between two end-sphere centres as a Y capsule at a pose.
 void CapsulePose(Vector3 p1, Vector3 p2, Vector3& centre, Quaternion& rot, float& segment) {

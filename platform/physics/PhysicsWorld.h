@@ -10,6 +10,9 @@
 namespace jv {
 
 class Rigidbody;
+namespace physics_detail {
+struct Access;
+}
 
 class PhysicsWorld final : public EngineSystem {
 public:
@@ -47,9 +50,10 @@ public:
     void UprightGeometry(const Collider& c, Vector3& centre, float& halfSegment, float& radius);
 
     struct Impl;
-    Impl& impl() { return *impl_; }
 
 private:
+    // The colliders' and queries' own code reaches the world's insides through physics_detail::Access.
+    friend struct physics_detail::Access;
     std::unique_ptr<Impl> impl_;
 };
 

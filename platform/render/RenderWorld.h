@@ -29,7 +29,13 @@ public:
     // Enabled passes by ascending order, into a reused list.
     void CollectPasses(std::vector<FullScreenPass*>& out) const;
 
-    // --- used by the components ---
+private:
+    // The components list themselves; nothing else changes the lists.
+    friend class Renderer;
+    friend class LineRenderer;
+    friend class Camera;
+    friend class Light;
+    friend class FullScreenPass;
     template <class T> void Add(std::vector<T*>& list, T* c) { list.push_back(c); }
     template <class T> void Remove(std::vector<T*>& list, T* c) {
         // Cameras, lights and passes are few and keep their creation order (the main camera is the first one).
@@ -42,7 +48,6 @@ public:
     std::vector<Light*>& lightList() { return lights_; }
     std::vector<FullScreenPass*>& passList() { return passes_; }
 
-private:
     std::vector<Renderer*> renderers_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;

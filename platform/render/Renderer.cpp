@@ -91,8 +91,8 @@ Material* Renderer::material() {
 }
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) {
-    if (block.isEmpty()) block_.reset();
-    else block_ = block;
+    hasBlock_ = !block.isEmpty();
+    if (hasBlock_) block_ = block;
 }
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, int materialIndex) {
@@ -103,7 +103,7 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, int material
 }
 
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const {
-    if (block_) out = *block_;
+    if (hasBlock_) out = block_;
     else out.Clear();
 }
 
@@ -114,14 +114,14 @@ void Renderer::GetPropertyBlock(MaterialPropertyBlock& out, int materialIndex) c
 }
 
 bool Renderer::HasPropertyBlock() const {
-    return block_.has_value() || std::any_of(slotBlocks_.begin(), slotBlocks_.end(),
+    return hasBlock_ || std::any_of(slotBlocks_.begin(), slotBlocks_.end(),
                                              [](const auto& b) { return b.has_value(); });
 }
 
 const MaterialPropertyBlock* Renderer::propertyBlockFor(int materialIndex) const {
     if (materialIndex >= 0 && materialIndex < static_cast<int>(slotBlocks_.size()) && slotBlocks_[materialIndex])
         return &*slotBlocks_[materialIndex];
-    return block_ ? &*block_ : nullptr;
+    return hasBlock_ ? &block_ : nullptr;
 }
 
 namespace {

@@ -84,7 +84,9 @@ private:
     std::vector<Ref<Material>> materials_;
     std::vector<Ref<Material>> ownCopies_;
     bool copiesMade_ = false;
-    std::optional<MaterialPropertyBlock> block_;
+    // Kept when switched off, so that setting a block again reuses its storage.
+    MaterialPropertyBlock block_;
+    bool hasBlock_ = false;
     std::vector<std::optional<MaterialPropertyBlock>> slotBlocks_;
     ShadowCastingMode shadowCastingMode_ = ShadowCastingMode::On;
     bool receiveShadows_ = true;

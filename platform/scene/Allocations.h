@@ -15,5 +15,7 @@ inline constexpr bool kAllocationsCounted = JV_COUNT_ALLOCATIONS != 0;
 extern std::atomic<long> calls;
 // Switch off around work that should not be counted.
 extern std::atomic<bool> counting;
+// False on a thread of its own (the preference store's writer): the counts are of the frame's thread work.
+extern thread_local bool threadCounted;
 inline long Allocations() { return calls.load(std::memory_order_relaxed); }
 } // namespace alloc_count

@@ -10,6 +10,7 @@
 
 namespace jv {
 namespace {
+void ReserveRoutineFrames();  // below, with the routine frame pool
 
 Engine* g_current = nullptr;
 
@@ -91,8 +92,8 @@ Event<const std::string&>& SceneManager::sceneLoaded() { return g_sceneLoaded; }
 void SceneManager::LoadScene(std::string_view name) {
     Engine& e = Engine::Current();
     if (e.inFrame()) {
-        e.pendingScene = std::string(name);
-        e.sceneLoadPending = true;
+        e.pendingScene_ = std::string(name);
+        e.sceneLoadPending_ = true;
     } else {
         e.LoadSceneNow(std::string(name));
     }
@@ -121,6 +122,7 @@ Engine::Engine() {
         std::abort();
     }
     g_current = this;
+    FrameClocks::live_ = &clocks_;
     StaticResets::RunAll();
     // The frame's working lists start with room for a busy scene, so that its first busy frames do not
     // grow them.
@@ -131,6 +133,10 @@ Engine::Engine() {
     routines_.reserve(128);
     freeRoutines_.reserve(128);
     resumeScratch_.reserve(128);
+    // And the routines' records and frames: the first billboard turn or bird schedule of a run starts
+    // without touching the heap.
+    for (int i = 0; i < 64; ++i) freeRoutines_.push_back(std::make_unique<RoutineState>());
+    ReserveRoutineFrames();
 }
 
 Engine::~Engine() {
@@ -149,6 +155,7 @@ Engine::~Engine() {
     for (auto& s : ownedSystems_) RemoveSystem(s.get());
     ownedSystems_.clear();
     g_current = nullptr;
+    FrameClocks::live_ = nullptr;
     StaticResets::RunAll();
 }
 
@@ -282,7 +289,7 @@ void Engine::OnHierarchyActiveChanged(GameObject* go, bool nowActive) {
 void Engine::MarkForDestroy(Object* o, float delay) {
     if (!o || !o->alive()) return;
     if (delay > 0.0f) {
-        destroyQueue_.push_back({o, time + delay, o->aliveFlag()});
+        destroyQueue_.push_back({o, clocks_.time_ + delay, o->aliveFlag()});
         return;
     }
     if (auto* go = dynamic_cast<GameObject*>(o)) {
@@ -438,7 +445,7 @@ void Engine::ProcessDestroyQueue(bool all) {
         bool any = false;
         for (size_t i = 0; i < destroyQueue_.size();) {
             PendingDestroy d = destroyQueue_[i];
-            if (!(d.at < 0.0 || all || d.at <= time)) {
+            if (!(d.at < 0.0 || all || d.at <= clocks_.time_)) {
                 ++i;
                 continue;
             }
@@ -591,25 +598,25 @@ void Engine::Step(float dt) { Step(dt, dt); }
 void Engine::Step(float dt, float realDt) {
     if (dt < 0.0f) dt = 0.0f;
     inFrame_ = true;
-    ++frameCount;
-    unscaledDeltaTime = dt;
-    deltaTime = std::min(dt, maximumDeltaTime) * timeScale;
-    unscaledTime += dt;
-    realTime += realDt;
-    time += deltaTime;
-    fixedAccumulator_ += deltaTime;
+    ++clocks_.frameCount_;
+    clocks_.unscaledDeltaTime_ = dt;
+    clocks_.deltaTime_ = std::min(dt, clocks_.maximumDeltaTime_) * clocks_.timeScale_;
+    clocks_.unscaledTime_ += dt;
+    clocks_.realTime_ += realDt;
+    clocks_.time_ += clocks_.deltaTime_;
+    fixedAccumulator_ += clocks_.deltaTime_;
 
     ForEachSystem([](EngineSystem* s) { s->BeginFrame(); });
     RunPendingStarts();
     // Fixed steps; a tiny tolerance keeps sums of frame times from dropping a step to rounding.
-    while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= fixedDeltaTime) {
-        fixedAccumulator_ -= fixedDeltaTime;
-        fixedTime += fixedDeltaTime;
-        inFixedStep = true;
+    while (fixedStepsEnabled_ && fixedAccumulator_ + 1e-7 >= clocks_.fixedDeltaTime_) {
+        fixedAccumulator_ -= clocks_.fixedDeltaTime_;
+        clocks_.fixedTime_ += clocks_.fixedDeltaTime_;
+        clocks_.inFixedStep_ = true;
         CallOnAll(&Component::FixedUpdate);
         ForEachSystem([](EngineSystem* s) { s->AfterFixedStep(); });
         ResumeRoutines(WaitKind::FixedStep);
-        inFixedStep = false;
+        clocks_.inFixedStep_ = false;
         RunPendingStarts();
     }
     if (fixedAccumulator_ < 0.0 || !fixedStepsEnabled_) fixedAccumulator_ = 0.0;
@@ -626,9 +633,9 @@ void Engine::Step(float dt, float realDt) {
     ResumeRoutines(WaitKind::EndOfFrame);
     ProcessDestroyQueue(false);
     inFrame_ = false;
-    if (sceneLoadPending) {
-        sceneLoadPending = false;
-        LoadSceneNow(pendingScene);
+    if (sceneLoadPending_) {
+        sceneLoadPending_ = false;
+        LoadSceneNow(pendingScene_);
     }
 }
 
@@ -636,8 +643,8 @@ Event<>& Engine::beforeRender() { return g_beforeRender; }
 
 void Engine::RunFor(float seconds, float fps) {
     const float dt = 1.0f / fps;
-    const double end = unscaledTime + seconds - 1e-6;
-    while (unscaledTime < end) Step(dt);
+    const double end = clocks_.unscaledTime_ + seconds - 1e-6;
+    while (clocks_.unscaledTime_ < end) Step(dt);
 }
 
 // Application events reach every active and enabled component; handlers may create or destroy components,
@@ -700,6 +707,26 @@ struct FreeFrame {
 };
 FreeFrame* g_freeFrames[kFrameClasses] = {};
 std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+// Once per program: frames of every class up to 2 KiB, carved from one block per class: 64 of the small
+// ones a city runs by the dozen (a billboard's turn, a flock's schedule), 4 of the rest; about 170 KiB.
+// Pooled frames never go back to the heap, so the blocks live as long as the program.
+constexpr std::size_t kReservedClasses = 33;
+constexpr std::size_t ReservedPerClass(std::size_t k) { return k <= 4 ? 64 : 4; }
+void ReserveRoutineFrames() {
+    static bool reserved = false;
+    if (!kPoolFrames || reserved) return;
+    reserved = true;
+    for (std::size_t k = 1; k < kReservedClasses; ++k) {
+        const std::size_t n = ReservedPerClass(k);
+        auto* block = static_cast<unsigned char*>(::operator new(k * kFrameGrain * n));
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* f = reinterpret_cast<FreeFrame*>(block + i * k * kFrameGrain);
+            f->next = g_freeFrames[k];
+            g_freeFrames[k] = f;
+        }
+    }
+}
 } // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
@@ -749,12 +776,12 @@ void SetWait(Routine::Handle h, WaitKind kind, double seconds) {
     s->resume = h;
     s->kind = kind;
     s->wake = 0.0;
-    if (kind == WaitKind::GameSeconds) s->wake = e.time + seconds;
-    if (kind == WaitKind::RealSeconds) s->wake = e.realTime + seconds;
+    if (kind == WaitKind::GameSeconds) s->wake = e.clocks().time() + seconds;
+    if (kind == WaitKind::RealSeconds) s->wake = e.clocks().realTime() + seconds;
     // Frame waits set during frame N resume in frame N+1 at the earliest.
     s->untilWanted = true;
     s->until = nullptr;
-    s->frameSet = e.frameCount;
+    s->frameSet = e.clocks().frameCount();
 }
 
 void SetWaitUntil(Routine::Handle h, std::function<bool()> pred, bool wanted) {
@@ -764,7 +791,7 @@ void SetWaitUntil(Routine::Handle h, std::function<bool()> pred, bool wanted) {
     s->kind = WaitKind::Until;
     s->until = std::move(pred);
     s->untilWanted = wanted;
-    s->frameSet = Engine::Current().frameCount;
+    s->frameSet = Engine::Current().clocks().frameCount();
 }
 
 } // namespace detail
@@ -845,11 +872,11 @@ void Engine::ResumeRoutines(WaitKind phase) {
         case WaitKind::FixedStep: ready = s->kind == WaitKind::FixedStep; break;
         case WaitKind::EndOfFrame: ready = s->kind == WaitKind::EndOfFrame; break;
         default:
-            if (s->frameSet >= frameCount) break;
+            if (s->frameSet >= clocks_.frameCount_) break;
             switch (s->kind) {
             case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::GameSeconds: ready = time >= s->wake - 1e-9; break;
-            case WaitKind::RealSeconds: ready = realTime >= s->wake - 1e-9; break;
+            case WaitKind::GameSeconds: ready = clocks_.time_ >= s->wake - 1e-9; break;
+            case WaitKind::RealSeconds: ready = clocks_.realTime_ >= s->wake - 1e-9; break;
             case WaitKind::Until: ready = s->until && s->until() == s->untilWanted; break;
             default: break;
             }

@@ -14,6 +14,7 @@
 #include "platform/scene/Event.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Routine.h"
+#include "platform/time/Time.h"
 
 namespace jv {
 
@@ -95,7 +96,20 @@ public:
     const std::vector<GameObject*>& rootObjects() const { return roots_; }
     void DontDestroyOnLoad(GameObject* go);
 
-    // --- internal, used by the scene classes ---
+    // The frame clocks, written only by Step.
+    const FrameClocks& clocks() const { return clocks_; }
+    // Rises whenever an object changes parent, so that systems may keep what they collected from the tree.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Every component the engine holds, in creation order (the live ones and those not yet compacted away).
+    const std::vector<Component*>& components() const { return components_; }
+
+private:
+    // Used by the scene classes, which are its friends.
+    friend class Object;
+    friend class Component;
+    friend class GameObject;
+    friend class Transform;
+    friend class SceneManager;
     void RegisterObject(GameObject* go);
     void RegisterComponent(Component* c);
     void ActivateComponent(Component* c);
@@ -107,28 +121,12 @@ public:
     RoutineHandle StartRoutine(Component* owner, Routine r);
     void StopRoutine(RoutineHandle h);
     void StopRoutinesOf(Component* owner);
-    std::vector<Component*>& components() { return components_; }
-    // Rises whenever an object changes parent, so that systems may keep what they collected from the tree.
-    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     void HierarchyChanged() { ++hierarchyVersion_; }
     void LoadSceneNow(const std::string& name);
-    std::string pendingScene;
-    bool sceneLoadPending = false;
+    std::string pendingScene_;
+    bool sceneLoadPending_ = false;
+    FrameClocks clocks_;
 
-    // Clocks (driven only by Step).
-    double time = 0.0;          // game time
-    double unscaledTime = 0.0;
-    double realTime = 0.0;
-    double fixedTime = 0.0;
-    float deltaTime = 0.0f;
-    float unscaledDeltaTime = 0.0f;
-    float fixedDeltaTime = 0.02f;
-    float timeScale = 1.0f;
-    float maximumDeltaTime = 0.3333333f;
-    int64_t frameCount = 0;
-    bool inFixedStep = false;
-
-private:
     void RunPendingStarts();
     void ResumeRoutines(WaitKind kind);
     void ResumeOne(RoutineState* s);
@@ -182,27 +180,6 @@ private:
     bool componentsDirty_ = false;
     bool paused_ = false;
     bool fixedStepsEnabled_ = true;
-};
-
-// Game, unscaled and real clocks. Inside FixedUpdate, deltaTime is the fixed step.
-struct Time {
-    static float time() { return static_cast<float>(E().inFixedStep ? E().fixedTime : E().time); }
-    static double timeAsDouble() { return E().inFixedStep ? E().fixedTime : E().time; }
-    static float deltaTime() { return E().inFixedStep ? E().fixedDeltaTime : E().deltaTime; }
-    static float unscaledTime() { return static_cast<float>(E().unscaledTime); }
-    static double unscaledTimeAsDouble() { return E().unscaledTime; }
-    static float unscaledDeltaTime() { return E().unscaledDeltaTime; }
-    static float realtimeSinceStartup() { return static_cast<float>(E().realTime); }
-    static double realtimeSinceStartupAsDouble() { return E().realTime; }
-    static float fixedDeltaTime() { return E().fixedDeltaTime; }
-    static void SetFixedDeltaTime(float v) { E().fixedDeltaTime = v > 0.0001f ? v : 0.0001f; }
-    static float fixedTime() { return static_cast<float>(E().fixedTime); }
-    static float timeScale() { return E().timeScale; }
-    static void SetTimeScale(float s) { E().timeScale = s < 0.0f ? 0.0f : s; }
-    static int64_t frameCount() { return E().frameCount; }
-
-private:
-    static Engine& E() { return Engine::Current(); }
 };
 
 // Scenes are built by registered functions.

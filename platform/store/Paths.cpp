@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
 
 namespace jv {
@@ -109,6 +110,7 @@ fs::path Paths::PersistentDataPath() {
 }
 
 bool Paths::ClaimDataFolder() {
+    Prefs::WaitForSaves();  // a background save finishes in the folder it was made for
     PathState& s = State();
     ReleaseClaim(s);
     const fs::path folder = CurrentDataFolder(s);
@@ -144,6 +146,7 @@ bool Paths::SavingAllowed(const fs::path& path) {
 }
 
 void Paths::SetPersistentDataPath(const fs::path& path) {
+    Prefs::WaitForSaves();  // a background save finishes in the folder it was made for
     PathState& s = State();
     ReleaseClaim(s);
     s.dataOverride = path;
@@ -163,6 +166,7 @@ void Paths::SetResourcesPath(const fs::path& path) { State().resourcesOverride =
 fs::path Paths::StreamingAssetsPath() { return ResourcesPath() / "StreamingAssets"; }
 
 void Paths::ResetOverrides() {
+    Prefs::WaitForSaves();  // a background save finishes in the folder it was made for
     PathState& s = State();
     ReleaseClaim(s);
     s.dataOverride.reset();

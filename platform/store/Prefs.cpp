@@ -1,10 +1,16 @@
 #include "platform/store/Prefs.h"
 
+#include <condition_variable>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <variant>
+#include <vector>
 
+#include "platform/scene/Allocations.h"
 #include "platform/scene/Statics.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Json.h"
@@ -19,7 +25,8 @@ namespace {
 // Large enough for any sane store, small enough that a runaway file cannot exhaust memory.
 constexpr size_t kMaxStoreBytes = size_t{16} * 1024 * 1024;
 
-using Value = std::variant<int, float, std::string>;
+using Value = std::variant<int, float, std::string, std::unique_ptr<Prefs::Record>>;
+using Entries = std::vector<std::pair<std::string, Value>>;
 
 struct Store {
     bool loaded = false;
@@ -31,7 +38,36 @@ struct Store {
     std::set<std::string, std::less<>> setSinceLoad;  // keys written since the file was read
 };
 
-EngineStatic<Store> s_store;
+// The store and its writer thread. Every entry point takes the lock; the writer holds it only to copy the
+// store and to mark the result. Never destroyed, so that records and saves at exit find it alive.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;  // a background save is asked for
+    bool busy = false;       // the writer is saving
+    bool stop = false;
+    std::thread writer;
+    Store store;
+};
+
+Shared& S() {
+    static Shared* shared = new Shared;
+    return *shared;
+}
+
+using Lock = std::unique_lock<std::mutex>;
+
+void WaitIdle(Lock& lock) {
+    Shared& sh = S();
+    sh.changed.wait(lock, [&] { return !sh.requested && !sh.busy; });
+}
+
+// A new engine starts from what is on disk: a save in flight lands first.
+const size_t s_reset = StaticResets::Register([] {
+    Lock lock(S().mutex);
+    WaitIdle(lock);
+    S().store = Store{};
+});
 
 void Warn(const std::string& what) { Log::Warning("[Prefs] " + what); }
 
@@ -100,22 +136,132 @@ void Load(Store& s) {
     if (bad > kNamedBadEntries) Warn("Altre " + std::to_string(bad - kNamedBadEntries) + " voci illeggibili ignorate");
 }
 
-Store& Current() {
-    Store& s = s_store.get();
-    if (!s.loaded || s.generation != Paths::DataPathGeneration()) Load(s);
+void StartWriter(Lock&);
+
+// The store of the current data folder; the caller holds the lock (a reload waits for the writer, which is
+// started here, before any frame would pay for it).
+Store& Current(Lock& lock) {
+    Store& s = S().store;
+    if (!s.loaded || s.generation != Paths::DataPathGeneration()) {
+        WaitIdle(lock);
+        Load(s);
+        StartWriter(lock);
+    }
     return s;
+}
+
+std::string EntryText(const Value& value) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::unique_ptr<Prefs::Record>>) {
+                json_detail::Write(entry["s"], v->Encode());
+            } else {
+                const char* tag = std::is_same_v<T, int> ? "i" : std::is_same_v<T, float> ? "f" : "s";
+                json_detail::Write(entry[tag], v);
+            }
+        },
+        value);
+    return DumpJson(entry);
+}
+
+// Written entry by entry: an ordered JSON object looks every new key up among the earlier ones, which made
+// large stores quadratic. The keys come sorted and unique from the map.
+template <class Range>
+std::string StoreText(const Range& values) {
+    std::string text = "{";
+    for (const auto& [key, value] : values) {
+        if (text.size() > 1) text += ',';
+        text += DumpJson(nlohmann::ordered_json(key));
+        text += ':';
+        text += EntryText(value);
+    }
+    text += '}';
+    return text;
+}
+
+// Sets the old file aside when it was unreadable, then writes text; false (logged) on failure.
+bool WriteStore(const fs::path& file, bool keepOldFile, const std::string& text) {
+    if (keepOldFile) {
+        std::string error;
+        if (!SetFileAside(file, &error)) {
+            Warn(error + ". Preferenze non salvate.");
+            return false;
+        }
+    }
+    std::string error;
+    if (!WriteFileAtomic(file, text, &error)) {
+        Warn("Salvataggio preferenze fallito: " + error);
+        return false;
+    }
+    return true;
+}
+
+Value Copy(const Value& value) {
+    return std::visit([](const auto& v) -> Value {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::unique_ptr<Prefs::Record>>) return v->Clone();
+        else return v;
+    }, value);
+}
+
+void WriterLoop() {
+    alloc_count::threadCounted = false;  // its allocations are no frame's
+    Shared& sh = S();
+    Lock lock(sh.mutex);
+    for (;;) {
+        sh.changed.wait(lock, [&] { return sh.requested || sh.stop; });
+        if (!sh.requested) return;
+        sh.requested = false;
+        sh.busy = true;
+        Store& s = sh.store;
+        // A copy, so that the frame may go on changing the store while the text is made.
+        Entries copy;
+        copy.reserve(s.values.size());
+        for (const auto& [key, value] : s.values) copy.emplace_back(key, Copy(value));
+        const fs::path file = s.file;
+        const bool keepOldFile = s.keepOldFile;
+        s.dirty = false;
+        lock.unlock();
+        const bool ok = WriteStore(file, keepOldFile, StoreText(copy));
+        lock.lock();
+        // A reload waits for this write, so the store is still the one copied.
+        if (ok) s.keepOldFile = false;
+        else s.dirty = true;
+        sh.busy = false;
+        sh.changed.notify_all();
+    }
+}
+
+void StopWriter() {
+    Shared& sh = S();
+    {
+        Lock lock(sh.mutex);
+        WaitIdle(lock);
+        sh.stop = true;
+    }
+    sh.changed.notify_all();
+    if (sh.writer.joinable()) sh.writer.join();
+}
+
+void StartWriter(Lock&) {
+    Shared& sh = S();
+    if (sh.writer.joinable()) return;
+    sh.writer = std::thread(WriterLoop);
+    std::atexit(StopWriter);
 }
 
 // The value under key when it has type T.
 template <class T>
-const T* Find(std::string_view key) {
-    Store& s = Current();
+const T* Find(Lock& lock, std::string_view key) {
+    Store& s = Current(lock);
     auto it = s.values.find(key);
     return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
 void Set(std::string_view key, Value v) {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
     auto it = s.values.find(key);
     if (it == s.values.end()) {
         s.values.emplace(std::string(key), std::move(v));
@@ -129,15 +275,19 @@ void Set(std::string_view key, Value v) {
 } // namespace
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
-    const int* v = Find<int>(key);
+    Lock lock(S().mutex);
+    const int* v = Find<int>(lock, key);
     return v ? *v : defaultValue;
 }
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
-    const float* v = Find<float>(key);
+    Lock lock(S().mutex);
+    const float* v = Find<float>(lock, key);
     return v ? *v : defaultValue;
 }
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-    const std::string* v = Find<std::string>(key);
+    Lock lock(S().mutex);
+    if (const auto* record = Find<std::unique_ptr<Record>>(lock, key)) return (*record)->Encode();
+    const std::string* v = Find<std::string>(lock, key);
     return v ? *v : std::string(defaultValue);
 }
 
@@ -145,13 +295,31 @@ void Prefs::SetInt(std::string_view key, int value) { Set(key, value); }
 void Prefs::SetFloat(std::string_view key, float value) { Set(key, value); }
 void Prefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
+void Prefs::SetRecordOf(std::string_view key, const std::type_info& type, MakeRecord make, CopyInto copy,
+                        const void* value) {
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
+    auto it = s.values.find(key);
+    if (it == s.values.end()) it = s.values.emplace(std::string(key), Value{}).first;
+    auto* record = std::get_if<std::unique_ptr<Record>>(&it->second);
+    if (!record || !*record || (*record)->Type() != type) {
+        it->second = make();
+        record = std::get_if<std::unique_ptr<Record>>(&it->second);
+    }
+    copy(**record, value);
+    if (s.setSinceLoad.find(key) == s.setSinceLoad.end()) s.setSinceLoad.emplace(key);
+    s.dirty = true;
+}
+
 bool Prefs::HasKey(std::string_view key) {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
     return s.values.find(key) != s.values.end();
 }
 
 void Prefs::DeleteKey(std::string_view key) {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
     auto it = s.values.find(key);
     if (auto w = s.setSinceLoad.find(key); w != s.setSinceLoad.end()) s.setSinceLoad.erase(w);
     if (it == s.values.end()) return;
@@ -160,14 +328,16 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 void Prefs::DeleteAll() {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
     s.values.clear();
     s.setSinceLoad.clear();
     s.dirty = true;
 }
 
 void Prefs::DeleteAllReadFromFile() {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    Store& s = Current(lock);
     for (auto it = s.values.begin(); it != s.values.end();) {
         if (s.setSinceLoad.find(it->first) == s.setSinceLoad.end()) {
             it = s.values.erase(it);
@@ -179,44 +349,36 @@ void Prefs::DeleteAllReadFromFile() {
 }
 
 bool Prefs::Save() {
-    Store& s = Current();
+    Lock lock(S().mutex);
+    WaitIdle(lock);
+    Store& s = Current(lock);
     if (!s.dirty) return true;
     if (!Paths::SavingAllowed(s.file)) return false;  // said once, when the folder was claimed
-    if (s.keepOldFile) {
-        std::string error;
-        if (!SetFileAside(s.file, &error)) {
-            Warn(error + ". Preferenze non salvate.");
-            return false;
-        }
-        s.keepOldFile = false;
-    }
-    // Written entry by entry: an ordered JSON object looks every new key up among the earlier ones,
-    // which made large stores quadratic. The keys come sorted and unique from the map.
-    std::string text = "{";
-    for (const auto& [key, value] : s.values) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                const char* tag = std::is_same_v<T, int> ? "i" : std::is_same_v<T, float> ? "f" : "s";
-                json_detail::Write(entry[tag], v);
-            },
-            value);
-        if (text.size() > 1) text += ',';
-        text += DumpJson(nlohmann::ordered_json(key));
-        text += ':';
-        text += DumpJson(entry);
-    }
-    text += '}';
-    std::string error;
-    if (!WriteFileAtomic(s.file, text, &error)) {
-        Warn("Salvataggio preferenze fallito: " + error);
-        return false;
-    }
+    if (!WriteStore(s.file, s.keepOldFile, StoreText(s.values))) return false;
+    s.keepOldFile = false;
     s.dirty = false;
     return true;
 }
 
-fs::path Prefs::FilePath() { return Current().file; }
+void Prefs::SaveSoon() {
+    Shared& sh = S();
+    Lock lock(sh.mutex);
+    Store& s = Current(lock);
+    if (!s.dirty || !Paths::SavingAllowed(s.file)) return;
+    StartWriter(lock);
+    sh.requested = true;
+    lock.unlock();
+    sh.changed.notify_all();
+}
+
+void Prefs::WaitForSaves() {
+    Lock lock(S().mutex);
+    WaitIdle(lock);
+}
+
+fs::path Prefs::FilePath() {
+    Lock lock(S().mutex);
+    return Current(lock).file;
+}
 
 } // namespace jv

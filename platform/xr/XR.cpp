@@ -133,7 +133,7 @@ void XRSystem::Install(std::unique_ptr<XRHeadset> h) {
 }
 
 void XRSystem::BeginFrame() {
-    const int64_t frame = Engine::Current().frameCount;
+    const int64_t frame = Engine::Current().clocks().frameCount();
     if (frame == sampledFrame_) return;
     sampledFrame_ = frame;
     previous = current;
@@ -157,7 +157,7 @@ void XRSystem::BeginFrame() {
 }
 
 void XRSystem::StopEndedPulses() {
-    const double now = Engine::Current().unscaledTime;
+    const double now = Engine::Current().clocks().unscaledTime();
     for (int i = 0; i < 2; ++i) {
         if (pulseEnds[static_cast<size_t>(i)] < 0.0 || now < pulseEnds[static_cast<size_t>(i)]) continue;
         XRInput::SetVibration(0.0f, 0.0f, i == 0 ? Controller::LTouch : Controller::RTouch);
@@ -260,7 +260,7 @@ void XRInput::SetVibration(float frequency, float amplitude, Controller c) {
     const Controller m = Resolve(c);
     for (int i = 0; i < 2; ++i) {
         if (!Includes(m, i == 0 ? Controller::LTouch : Controller::RTouch)) continue;
-        HapticPulse p{Engine::Current().frameCount, Engine::Current().unscaledTime, static_cast<Handedness>(i),
+        HapticPulse p{Engine::Current().clocks().frameCount(), Engine::Current().clocks().unscaledTime(), static_cast<Handedness>(i),
                       Mathf::Clamp01(frequency), Mathf::Clamp01(amplitude)};
         sys.vibration[i] = p;
         sys.pulseEnds[static_cast<size_t>(i)] = -1.0;
@@ -275,7 +275,7 @@ void XRInput::Pulse(float frequency, float amplitude, float seconds, Controller 
     const Controller m = Resolve(c);
     for (int i = 0; i < 2; ++i)
         if (Includes(m, i == 0 ? Controller::LTouch : Controller::RTouch))
-            sys.pulseEnds[static_cast<size_t>(i)] = Engine::Current().unscaledTime + seconds;
+            sys.pulseEnds[static_cast<size_t>(i)] = Engine::Current().clocks().unscaledTime() + seconds;
 }
 HapticPulse XRInput::vibration(Handedness side) { return S().vibration[static_cast<int>(side)]; }
 const std::vector<HapticPulse>& XRInput::vibrationLog() { return S().vibrationLog; }
@@ -395,7 +395,7 @@ void XRRig::FindAnchors() {
 
 void XRRig::Apply(const HeadsetFrame& f) {
     // Anchors added or replaced later are picked up within a second.
-    if (!found_ || Engine::Current().frameCount % 72 == 0) {
+    if (!found_ || Engine::Current().clocks().frameCount() % 72 == 0) {
         FindAnchors();
         found_ = true;
     }

@@ -83,6 +83,32 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
     EXPECT_GE(j["allocs_per_frame"].get<double>(), 0.0);
 }
 
+// A whole timed run through the city, its start and its end-of-run save included: every steady frame but the
+// coach's lines allocates nothing, and the game's own work stays under half a millisecond a frame (the
+// mean; the 99th percentile and the longest frame get room for a busy machine, as they are its own
+// thread's processor time but still share caches and clocks).
+TEST(Headless, AWholeRunAllocatesOnlyWhenTheCoachSpeaksAndKeepsItsFrameBudget) {
+    test::TempDir data;
+    RunResult r = RunJorvane("--headless --cadence 170 --minutes 4 --seconds 250 --seed 1 --data-dir " +
+                             data.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    ASSERT_TRUE(j["won"].get<bool>()) << "the run reaches its end-of-run save";
+    ASSERT_TRUE(j["coach_session"]["saved"].get<bool>());
+    EXPECT_EQ(j["alloc_frames_quiet"].get<long>(), 0) << r.out;
+    EXPECT_LE(j["alloc_frames"].get<long>(), 12) << "only the coach's few lines";
+    // The stored record reached the disk from the writer thread before the program ended.
+    std::ifstream in(data.path() / "prefs.json");
+    const std::string prefs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(prefs.find(R"("HLM_COACH_PROGRESS":{"s":"{\"runs\":1,)"), std::string::npos) << prefs;
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(j["frame_ms_mean"].get<double>(), 0.5);
+    EXPECT_LT(j["frame_ms_p99"].get<double>(), 1.0);
+    EXPECT_LT(j["frame_ms_max"].get<double>(), 6.0);
+#endif
+}
+
 TEST(Headless, ATimedWorkoutRunsToItsWin) {
     test::TempDir data;
     RunResult r = RunJorvane("--headless --cadence 170 --minutes 0.25 --seconds 20 --data-dir " + data.path().string());

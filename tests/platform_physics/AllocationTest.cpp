@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "StreetFixture.h"
 #include "support/AllocationCounter.h"
@@ -52,6 +54,44 @@ TEST_F(AllocationTest, QueriesAndCapsuleMovesAllocateNothingInSteadyState) {
     alloc_count::counting = false;
     EXPECT_EQ(alloc_count::Allocations() - before, 0);
     EXPECT_EQ(PhysicsWorld::LibraryAllocations() - libBefore, 0u);
+}
+
+// A pooled citizen comes back at another scale each time: its shapes are remade in place, and still answer
+// at the new size.
+TEST_F(AllocationTest, ShapesFollowAScaleChangeWithoutAllocating) {
+    auto* citizen = GameObject::Create("Citizen");
+    citizen->transform()->SetPosition({-10, 0, -10});
+    auto* body = citizen->AddComponent<CapsuleCollider>();
+    body->SetRadius(0.3f);
+    body->SetHeight(1.8f);
+    body->SetCenter({0, 0.9f, 0});
+    auto* head = citizen->AddComponent<SphereCollider>();
+    head->SetRadius(0.15f);
+    head->SetCenter({0, 1.7f, 0});
+    auto frame = [&](float scale) {
+        citizen->transform()->SetLocalScale({scale, scale, scale});
+        engine->Step(1.0f / 72.0f);
+        return Physics::Raycast({-10, 3, -10}, Vector3::down(), 5.0f);
+    };
+    for (int i = 0; i < 4; ++i) frame(1.0f + 0.05f * static_cast<float>(i));
+    const long before = alloc_count::Allocations();
+    const uint64_t libBefore = PhysicsWorld::LibraryAllocations();
+    for (int i = 0; i < 40; ++i) frame(0.9f + 0.01f * static_cast<float>(i));
+    if (alloc_count::kAllocationsCounted) {
+        EXPECT_EQ(alloc_count::Allocations() - before, 0);
+        EXPECT_EQ(PhysicsWorld::LibraryAllocations() - libBefore, 0u);
+    }
+    // The remade shapes have the new size: the top of the head at 1.85 m times the scale.
+    for (float scale : {0.8f, 1.2f}) {
+        frame(scale);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({-10, 3, -10}, Vector3::down(), hit, 5.0f)) << scale;
+        EXPECT_NEAR(hit.point.y, 1.85f * scale, 1e-3f) << scale;
+        EXPECT_EQ(hit.collider, head) << scale;
+        ASSERT_TRUE(Physics::Raycast({-10 + 0.29f * scale, 3, -10}, Vector3::down(), hit, 5.0f)) << scale;
+        EXPECT_EQ(hit.collider, body) << scale;
+        EXPECT_NEAR(hit.point.y, 1.8f * scale - 0.3f * scale + std::sqrt(0.3f * 0.3f - 0.29f * 0.29f) * scale, 2e-3f);
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ public:
     double maxLead = 0.0; // how far fixed time ran ahead of frame time
     void FixedUpdate() override {
         ++fixed;
-        maxLead = std::max(maxLead, Time::timeAsDouble() - Engine::Current().time);
+        maxLead = std::max(maxLead, Time::timeAsDouble() - Engine::Current().clocks().time());
     }
 };
 
@@ -32,21 +32,21 @@ TEST_F(FixedStepTest, FixedStepsMatchGameTimeAtEveryRefreshRate) {
         // A minute at 0.02 s steps, give or take the step the last frame's rounding decides.
         EXPECT_NEAR(c->fixed, 3000, 1);
         EXPECT_LE(c->maxLead, 1e-6);
-        EXPECT_NEAR(engine->fixedTime, engine->time, 0.02 + 1e-6);
+        EXPECT_NEAR(engine->clocks().fixedTime(), engine->clocks().time(), 0.02 + 1e-6);
     }
 }
 
 TEST_F(FixedStepTest, HitchIsCappedAndZeroTimeScaleRunsNoSteps) {
     auto* c = GameObject::Create("C")->AddComponent<StepCounter>();
     engine->Step(0.5f);
-    EXPECT_FLOAT_EQ(Time::deltaTime(), engine->maximumDeltaTime);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), engine->clocks().maximumDeltaTime());
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.5f);
     EXPECT_EQ(c->fixed, 16); // 0.333 s of game time
     Time::SetTimeScale(0.0f);
-    const double before = engine->time;
+    const double before = engine->clocks().time();
     Frames(30);
     EXPECT_EQ(c->fixed, 16);
-    EXPECT_EQ(engine->time, before);
+    EXPECT_EQ(engine->clocks().time(), before);
     EXPECT_EQ(Time::deltaTime(), 0.0f);
     Time::SetTimeScale(1.0f);
     Frames(72);

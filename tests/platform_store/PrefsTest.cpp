@@ -5,12 +5,74 @@
 #include <limits>
 
 #include "TempDataFolder.h"
+#include "platform/scene/Allocations.h"
+#include "platform/store/Json.h"
 #include "platform/store/Prefs.h"
 #include "platform/text/Log.h"
 
 namespace jv {
 
+struct StoredRun {
+    int runs = 0;
+    float km = 0.0f;
+    std::vector<std::string> medals;
+};
+JV_JSON_RECORD(StoredRun, runs, km, medals)
+
 using PrefsTest = TempDataFolder;
+
+// A record is kept as a copy and read back as its text; the background save writes the file on the store's
+// own thread, the copy made again allocates nothing, and the store waits for the write before it reloads.
+TEST_F(PrefsTest, RecordsSaveInTheBackgroundWithoutAllocatingOnTheCaller) {
+    StoredRun run{3, 5.5f, {"m_first_run", "m_run_5"}};
+    Prefs::SetRecord("HLM_RUN", run);
+    const std::string text = R"({"runs":3,"km":5.5,"medals":["m_first_run","m_run_5"]})";
+    EXPECT_EQ(Prefs::GetString("HLM_RUN"), text);
+    EXPECT_EQ(Prefs::GetInt("HLM_RUN", -1), -1);
+    Prefs::SaveSoon();
+    Prefs::WaitForSaves();
+    EXPECT_NE(ReadFileBytes(Prefs::FilePath()).value_or("").find(R"("HLM_RUN":{"s":"{\"runs\":3,)"),
+              std::string::npos);
+
+    // The copy after the record changed, and the save handed over: nothing taken from the heap here.
+    run.runs = 4;
+    run.km = 7.25f;
+    run.medals[1] = "m_run_3";
+    const long before = alloc_count::Allocations();
+    Prefs::SetRecord("HLM_RUN", run);
+    Prefs::SaveSoon();
+    const long after = alloc_count::Allocations();
+    if (alloc_count::kAllocationsCounted) EXPECT_EQ(after - before, 0);
+    run.runs = 99;  // the store copied it: later changes are not saved
+
+    // A new engine waits for the write and reads it back as text.
+    NewEngine();
+    EXPECT_EQ(Prefs::GetString("HLM_RUN"), R"({"runs":4,"km":7.25,"medals":["m_first_run","m_run_3"]})");
+    // A plain value of the same key replaces the record.
+    Prefs::SetInt("HLM_RUN", 2);
+    EXPECT_EQ(Prefs::GetInt("HLM_RUN"), 2);
+    EXPECT_EQ(Prefs::GetString("HLM_RUN", "x"), "x");
+    ASSERT_TRUE(Prefs::Save());
+    NewEngine();
+    EXPECT_EQ(Prefs::GetInt("HLM_RUN"), 2);
+}
+
+// A background save that fails leaves the values dirty: the next save writes them.
+TEST_F(PrefsTest, AFailedBackgroundSaveIsTriedAgain) {
+    Prefs::SetRecord("HLM_RUN", StoredRun{1, 1.0f, {}});
+    // A folder where the file should be: the write fails.
+    std::filesystem::create_directories(Prefs::FilePath() / "blocked");
+    {
+        LogCapture log;
+        Prefs::SaveSoon();
+        Prefs::WaitForSaves();
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Prefs] Salvataggio preferenze fallito"));
+    }
+    std::filesystem::remove_all(Prefs::FilePath());
+    Prefs::SaveSoon();
+    Prefs::WaitForSaves();
+    EXPECT_NE(ReadFileBytes(Prefs::FilePath()).value_or("").find("HLM_RUN"), std::string::npos);
+}
 
 TEST_F(PrefsTest, TypedValuesWithHasDeleteAndDeleteAll) {
     EXPECT_EQ(Prefs::GetInt("HLM_START_DUR", -1), -1);

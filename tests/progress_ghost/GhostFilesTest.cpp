@@ -53,7 +53,7 @@ protected:
         EngineTest::SetUp();
         On(2025, 3, 5);
         Prefs::SetInt(GhostRunner::kEpochKey, 2);
-        engine->maximumDeltaTime = 5.0f;  // frames of whole seconds and more
+        Time::SetMaximumDeltaTime(5.0f);  // frames of whole seconds and more
     }
     static void On(int y, int m, int d) { Clock::Set(DateTime{y, m, d, 10, 0, 0, 0}); }
     fs::path File(std::string_view name) const { return dataDir.path() / name; }

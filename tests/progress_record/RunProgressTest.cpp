@@ -549,6 +549,9 @@ TEST_F(TickTest, StageHalfwayOnceThenDone) {
     EXPECT_EQ(D().coachStage, 2);
     RunProgress::BeginSession(0);
     EXPECT_FALSE(RunProgress::StageDoneThisRun());
+    live.hiitMin = 7.0f;
+    Tick(2.0f);  // twelve minutes on the move, seven of them intervals
+    EXPECT_EQ(D().coachStage, 2) << "minutes on the move are not interval minutes";
     live.hiitMin = 8.0f;
     Tick(0.0f);
     EXPECT_EQ(D().coachStage, 3) << "stage 2 counts HIIT minutes";

@@ -1,31 +1,12 @@
-// Lights, render settings, full-screen passes.
+#include "platform/render/FullScreenPass.h"
+
 #include <algorithm>
 
-#include "platform/render/FullScreenPass.h"
-#include "platform/render/Light.h"
-#include "platform/render/RenderSettings.h"
 #include "platform/render/RenderWorld.h"
-#include "platform/scene/Statics.h"
 
 namespace jv {
 
-JV_REGISTER_COMPONENT(Light);
 JV_REGISTER_COMPONENT(FullScreenPass);
-
-namespace {
-EngineStatic<RenderSettingsData> g_settings;
-} // namespace
-
-RenderSettingsData& RenderSettings::Get() { return g_settings.get(); }
-
-Light::Light() : world_(&RenderWorld::Get()) { world_->Add(world_->lightList(), this); }
-Light::~Light() { world_->Remove(world_->lightList(), this); }
-
-Light* Light::FirstDirectional() {
-    for (Light* l : RenderWorld::Get().lights())
-        if (l->alive() && l->isActiveAndEnabled() && l->type() == LightType::Directional) return l;
-    return nullptr;
-}
 
 FullScreenPass::FullScreenPass() : world_(&RenderWorld::Get()) { world_->Add(world_->passList(), this); }
 FullScreenPass::~FullScreenPass() { world_->Remove(world_->passList(), this); }
