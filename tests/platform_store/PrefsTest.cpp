@@ -42,7 +42,9 @@ TEST_F(PrefsTest, RecordsSaveInTheBackgroundWithoutAllocatingOnTheCaller) {
     Prefs::SetRecord("HLM_RUN", run);
     Prefs::SaveSoon();
     const long after = alloc_count::Allocations();
-    if (alloc_count::kAllocationsCounted) EXPECT_EQ(after - before, 0);
+    if (alloc_count::kAllocationsCounted) {
+        EXPECT_EQ(after - before, 0);
+    }
     run.runs = 99;  // the store copied it: later changes are not saved
 
     // A new engine waits for the write and reads it back as text.
