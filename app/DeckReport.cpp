@@ -14,11 +14,23 @@ ScheduledPresses::ScheduledPresses(const Options& o) : keys_(o.presses), deckOpe
 }
 
 void ScheduledPresses::Frame(float gameSeconds) {
-    // Released again at once: the frame reads one press, and a second press of the key comes later.
+    // A tap is released again at once: the frame reads one press, and a second press of the key comes later.
     while (!keys_.empty() && keys_.front().seconds <= gameSeconds) {
-        InputFeed::Tap(static_cast<Key>(keys_.front().key));
+        const Options::Press p = keys_.front();
         keys_.erase(keys_.begin());
+        if (p.until < 0.0f) {
+            InputFeed::Tap(static_cast<Key>(p.key));
+            continue;
+        }
+        InputFeed::Press(static_cast<Key>(p.key));
+        held_.push_back(p);
     }
+    // A held key comes up in the frame that starts at or after its end.
+    for (size_t i = held_.size(); i-- > 0;)
+        if (held_[i].until <= gameSeconds) {
+            InputFeed::Release(static_cast<Key>(held_[i].key));
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     if (deckOpen_ && *deckOpen_ <= gameSeconds) {
         Headset().Tap(Handedness::Left, ControllerButton::Y);
         deckOpen_.reset();

@@ -10,11 +10,12 @@ namespace jv::app {
 class ScheduledPresses {
 public:
     explicit ScheduledPresses(const Options& o);
-    // Before each frame, with the game time the frame starts at: feeds every press that has come due.
+    // Before each frame, with the game time the frame starts at: feeds every press and release that has come due.
     void Frame(float gameSeconds);
 
 private:
     std::vector<Options::Press> keys_;
+    std::vector<Options::Press> held_; // pressed, waiting for their end
     std::optional<float> deckOpen_;
 };
 

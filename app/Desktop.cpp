@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DeckReport.h"
+#include "app/DesktopBandScene.h"
 #include "app/DesktopTestScene.h"
 #include "app/DesktopWatch.h"
 #include "app/Hosts.h"
@@ -85,6 +86,7 @@ int RunDesktop(const Options& o) {
     // The desktop game is the development build: the keyboard and mouse run and steer the runner.
     PlayerRunSimulator::DevelopmentBuild = true;
     SceneManager::Register("DesktopTest", BuildDesktopTestScene);
+    SceneManager::Register("BandModel", BuildBandModelScene);
     const std::optional<std::string> scene = PrepareScene(o);
     if (!scene) return 2;
 
@@ -110,7 +112,10 @@ int RunDesktop(const Options& o) {
     for (Handedness side : {Handedness::Left, Handedness::Right}) Headset().SetControllerTracked(side, false, false);
     engine.Start(*scene);
     Ref<GaitLocomotion> gait;
-    if (GameObject* rig = GameObject::FindWithTag("Player")) {
+    // Only a runner's tracking rig gets the run simulator: a test scene's "Player" (the band model) keeps its own
+    // controls.
+    GameObject* rig = GameObject::FindWithTag("Player");
+    if (rig && rig->GetComponent<XRRig>()) {
         PlayerRunSimulator* sim = rig->GetComponent<PlayerRunSimulator>();
         if (!sim) sim = rig->AddComponent<PlayerRunSimulator>();
         // --cadence starts the simulator's automatic run at that cadence (Space still toggles it).

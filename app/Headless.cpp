@@ -47,6 +47,7 @@
 #include "platform/time/Clock.h"
 #include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
+#include "wrist/HandsReport.h"
 #include "wrist/NewsFeed.h"
 #include "wrist/TipsLibrary.h"
 #include "wrist/WatchReport.h"
@@ -432,6 +433,7 @@ int RunHeadless(const Options& o) {
     sky::ReportSky(out);
     birds::ReportBirdsAndClouds(out);
     watch::ReportWatch(out);
+    hands::ReportHands(out);
     out["progress"] = ProgressReport();
     out["medals"] = MedalReport();
     out["ghost_wins"] = RunProgress::D().ghostWins;

@@ -233,13 +233,20 @@ Options ParseOptions(int argc, char** argv) {
             if (const char* v = value("KEY@SECONDS")) {
                 const std::string text = v;
                 const size_t at = text.rfind('@');
-                float f = 0.0f;
                 const Key key = at == std::string::npos ? Key::None : KeyFromName(text.substr(0, at));
-                if (key != Key::None && ParseFloat(text.substr(at + 1).c_str(), f) && f >= 0.0f && f <= kMaxSeconds)
-                    o.presses.push_back({static_cast<int>(key), f});
+                // KEY@S taps the key; KEY@S-E holds it from S to E.
+                const std::string when = at == std::string::npos ? std::string() : text.substr(at + 1);
+                const size_t dash = when.find('-');
+                float f = 0.0f, until = -1.0f;
+                const bool ok = key != Key::None && ParseFloat(when.substr(0, dash).c_str(), f) && f >= 0.0f &&
+                                f <= kMaxSeconds &&
+                                (dash == std::string::npos ||
+                                 (ParseFloat(when.substr(dash + 1).c_str(), until) && until > f && until <= kMaxSeconds));
+                if (ok)
+                    o.presses.push_back({static_cast<int>(key), f, until});
                 else
-                    o.errors.push_back("--press: not KEY@SECONDS (a letter, a digit, enter, space, tab, escape, "
-                                       "up, down, left, right, pageup or pagedown): " + text);
+                    o.errors.push_back("--press: not KEY@SECONDS or KEY@START-END (a letter, a digit, enter, space, "
+                                       "tab, escape, up, down, left, right, pageup or pagedown): " + text);
             }
         } else if (a == "--buttons") {
             if (const char* v = value("BUTTON@SECONDS,..."))
@@ -354,7 +361,8 @@ std::string HelpText() {
            "                     (default: none)\n"
            "  --deck-open S      headless: press Y on the left controller at game second S, which opens the\n"
            "                     side deck (default: never)\n"
-           "  --press KEY@S      press KEY at game second S; may be repeated (default: none)\n"
+           "  --press KEY@S      press KEY at game second S (KEY@S-E: hold it from S to E); may be repeated\n"
+           "                     (default: none)\n"
            "  -h, --help         print this and exit\n";
 }
 

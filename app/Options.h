@@ -55,8 +55,9 @@ struct Options {
     struct Press {
         int key = 0;                   // a platform Key
         float seconds = 0.0f;
+        float until = -1.0f;           // held until this game second; below 0 a press released at once
     };
-    std::vector<Press> presses;        // --press KEY@S: a key press at a game second (both hosts)
+    std::vector<Press> presses;        // --press KEY@S or KEY@S-E: a key pressed at a game second (both hosts)
     std::vector<std::string> errors;
 };
 

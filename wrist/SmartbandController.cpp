@@ -9,6 +9,7 @@
 #include "platform/text/Format.h"
 #include "platform/text/Log.h"
 #include "platform/time/Clock.h"
+#include "world/rig/BandModel.h"
 
 namespace jv {
 
@@ -140,6 +141,23 @@ Routine smartband_controller::CustomClockLoop() {
         // A multiplier of 0 would stop the clock for good; it runs at 1.
         co_await WaitForSeconds(time_update_interval / static_cast<float>(std::max<uint8_t>(custom_time_multiplier, 1)));
     }
+}
+
+smartband_controller* AddFaceController(GameObject* band, smartband_controller::TIME_TYPE time) {
+    const BandFace face = FindBandFace(band);
+    if (!face.complete()) return nullptr;
+    // Added to an active object it would be enabled at once, before its texts are set, and find them missing.
+    const bool active = band->activeSelf();
+    band->SetActive(false);
+    auto* c = band->AddComponent<smartband_controller>();
+    c->time_type = time;
+    c->minute_text = Ref<Text>(face.minute);
+    c->hour_text = Ref<Text>(face.hour);
+    c->date_text = Ref<Text>(face.date);
+    c->steps_text = Ref<Text>(face.steps);
+    c->pulse_text = Ref<Text>(face.pulse);
+    band->SetActive(active);
+    return c;
 }
 
 // ================================================================ steps from movement

@@ -13,6 +13,7 @@
 namespace jv {
 
 class GaitLocomotion;
+class GameObject;
 
 class smartband_controller : public Component {
     JV_COMPONENT(smartband_controller)
@@ -58,6 +59,11 @@ private:
     Routine ClockLoop();
     Routine CustomClockLoop();
 };
+
+// Gives a band model (world/rig/BandModel.h) a face controller wired to the face's five texts, the controller
+// enabled once its texts are in place. Null when the model has no complete face.
+smartband_controller* AddFaceController(GameObject* band,
+                                        smartband_controller::TIME_TYPE time = smartband_controller::TIME_TYPE::CURRENT);
 
 // Counts a step each time its object has moved a step length from where the last one was counted.
 class steps_calculator : public Component {

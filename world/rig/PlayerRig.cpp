@@ -7,8 +7,12 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/xr/SimulatedHeadset.h"
 #include "platform/xr/XR.h"
+#include "platform/xr/XRHandMeshRenderer.h"
+#include "world/rig/BandModel.h"
+#include "world/rig/TrackedHandMesh.h"
 
 namespace jv {
 
@@ -28,6 +32,27 @@ void Model(GameObject* go, Vector3 size, Color c) {
     Material* m = Material::Create(Shader::Standard(), std::string("M_") + go->name());
     m->SetColor(c);
     go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
+}
+
+Material* Paint(const char* name, Color c) {
+    Material* m = Material::Create(Shader::Standard(), name);
+    m->SetColor(c);
+    return m;
+}
+
+// A tracked hand: the hand, its skeleton and the hand mesh drawn on the skeleton's bones, in the hand-tracking
+// layer's own look (the game dresses it in its own materials once the scene runs).
+void TrackedHand(const char* name, Transform* anchor, Handedness side) {
+    GameObject* go = Child(name, anchor);
+    go->AddComponent<XRHand>(side);
+    go->AddComponent<XRHandSkeleton>(side);
+    auto* skin = go->AddComponent<SkinnedMeshRenderer>();
+    skin->SetShadowCastingMode(ShadowCastingMode::Off);
+    skin->SetSharedMaterials({Ref<Material>(Paint("M_HandPalm", {0.56f, 0.58f, 0.62f, 1.0f})),
+                              Ref<Material>(Paint("M_HandFingers", {0.66f, 0.68f, 0.72f, 1.0f}))});
+    go->AddComponent<XRHandMeshRenderer>(side)->SetSystemGestureMaterial(
+        Paint("M_HandSystemGesture", {0.35f, 0.62f, 1.0f, 1.0f}));
+    go->AddComponent<TrackedHandMesh>();
 }
 
 } // namespace
@@ -58,14 +83,11 @@ GameObject* BuildPlayerRig(Vector3 position, float yaw, int layer) {
 
     GameObject* lh = Child(N::LeftHand, space, {-0.2f, 1.0f, 0.2f});
     GameObject* rh = Child(N::RightHand, space, {0.2f, 1.0f, 0.2f});
-    GameObject* lt = Child(N::LeftTrackedHand, lh->transform());
-    lt->AddComponent<XRHand>(Handedness::Left);
-    lt->AddComponent<XRHandSkeleton>(Handedness::Left);
-    GameObject* rt = Child(N::RightTrackedHand, rh->transform());
-    rt->AddComponent<XRHand>(Handedness::Right);
-    rt->AddComponent<XRHandSkeleton>(Handedness::Right);
-    // The wrist band model; the watch takes it over and hides it once it has built its own.
-    Model(Child(N::Band, lh->transform(), {0.0f, 0.0f, -0.05f}), {0.06f, 0.02f, 0.055f}, {0.06f, 0.06f, 0.07f});
+    TrackedHand(N::LeftTrackedHand, lh->transform(), Handedness::Left);
+    TrackedHand(N::RightTrackedHand, rh->transform(), Handedness::Right);
+    // The wrist band model round the forearm; the watch takes it over and hides it once it has built its own.
+    GameObject* band = BuildBandModel(N::Band, lh->transform(), {0.0f, 0.0f, -0.05f});
+    band->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
 
     root->SetLayerRecursively(layer);
     // Added last, once every anchor exists: the rig looks its anchors up under itself.

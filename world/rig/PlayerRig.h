@@ -5,8 +5,10 @@
 //       "CenterEyeAnchor"        main camera (tag "MainCamera"), audio listener; 1.65 m up at rest
 //       "LeftControllerAnchor"   > "[BuildingBlock] Controller Tracking Left"
 //       "RightControllerAnchor"  > "[BuildingBlock] Controller Tracking Right"
-//       "LeftHandAnchor"         > "[BuildingBlock] Hand Tracking left" (XRHand, XRHandSkeleton), "Smartband"
-//       "RightHandAnchor"        > "[BuildingBlock] Hand Tracking right" (XRHand, XRHandSkeleton)
+//       "LeftHandAnchor"         > "[BuildingBlock] Hand Tracking left", "Smartband" (world/rig/BandModel.h)
+//       "RightHandAnchor"        > "[BuildingBlock] Hand Tracking right"
+// Each tracked hand carries XRHand, XRHandSkeleton, a SkinnedMeshRenderer with two material slots (palm,
+// fingers), XRHandMeshRenderer and TrackedHandMesh.
 // The simulated headset moves the anchors every frame.
 #include "platform/scene/GameObject.h"
 
