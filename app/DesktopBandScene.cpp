@@ -15,7 +15,7 @@ namespace {
 
 // Shown four times its size, as a product shot would: at real size its face would be a few pixels.
 constexpr float kModelScale = 4.0f;
-constexpr float kFloorY = -0.3f;
+constexpr float kFloorY = -0.15f; // just under the strap
 constexpr Vector3 kZoneCentre{0.9f, 0.0f, 0.0f};
 constexpr Vector3 kZoneSize{0.5f, 0.6f, 0.6f};
 

@@ -775,6 +775,36 @@ TEST(Headless, TheWatchShowsTheRunAndKeepsItsCalibration) {
     EXPECT_NE(stored.find(pose), std::string::npos) << stored;
 }
 
+// Half a second in, the city's manager dresses both tracked hands, every slot, and leaves one stopped override on
+// each; the watch has switched the band model's own face off from the start.
+TEST(Headless, TheHandsWearTheCitysMaterialsAndTheBandsFaceGivesWayToTheWatch) {
+    const struct {
+        const char* seconds;
+        const char* left;
+        const char* right;
+        int slots, overrides;
+        bool logged;
+    } cases[] = {{"0.3", "M_HandPalm", "M_HandPalm", 1, 0, false},
+                 {"2", "M_JorvaneHand_Left", "M_JorvaneHand_Right", 2, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        test::TempDir data;
+        const RunResult r = RunJorvane(std::string("--headless --seconds ") + c.seconds + " --data-dir " + data.path().string(), true);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        auto j = nlohmann::json::parse(LastLine(r.out), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        const auto& hands = j["hand_materials"];
+        EXPECT_EQ(hands["left"]["material"], c.left);
+        EXPECT_EQ(hands["right"]["material"], c.right);
+        EXPECT_EQ(hands["left"]["slots"].get<int>(), c.slots);
+        EXPECT_EQ(hands["right"]["slots"].get<int>(), c.slots);
+        EXPECT_EQ(hands["overrides"].get<int>(), c.overrides);
+        EXPECT_EQ(r.out.find("[XR HANDS MANAGER] Setup completato per entrambe le mani") != std::string::npos, c.logged);
+        EXPECT_FALSE(j["band_controller_enabled"].get<bool>());
+        EXPECT_EQ(r.out.find("ERROR_1"), std::string::npos) << "the band's face started without its texts";
+    }
+}
+
 } // namespace
 } // namespace jv
 
