@@ -1059,7 +1059,7 @@ TEST(Headless, TheSideDeckOpensAndPagesByItself) {
     EXPECT_TRUE(j["deck_open"].get<bool>());
     EXPECT_EQ(j["deck_kind"], "audio");
     EXPECT_EQ(j["deck_header"], "AUDIO SETTINGS");
-    for (const char* bad : {"--press y", "--press nokey@2", "--press y@-1", "--deck-open x"})
+    for (const char* bad : {"--press y", "--press nokey@2", "--press y@-1", "--press y@3-2", "--press y@2-x", "--deck-open x"})
         EXPECT_EQ(RunJorvane(std::string("--headless ") + bad).exitCode, 2) << bad;
 }
 
