@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/math/Bounds.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/ui/Canvas.h"
@@ -79,7 +80,12 @@ TEST_F(TrackedHandTest, TheHandIsBuiltOnItsBonesAndShownOnlyWhileTracked) {
     for (size_t i = 0; i < skin->bones().size(); ++i) EXPECT_EQ(skin->bones()[i].get(), skeleton->bones()[i].transform.get());
     const Mesh* mesh = skin->sharedMesh();
     ASSERT_EQ(mesh->subMeshCount(), 2);
-    EXPECT_FALSE(mesh->GetTriangles(TrackedHandMesh::kPalmSlot).empty());
+    // The palm spans the four knuckles, from behind the wrist joint to the fingers' roots 9 cm ahead.
+    Bounds palm(mesh->vertices()[mesh->GetTriangles(TrackedHandMesh::kPalmSlot).at(0)], Vector3::zero());
+    for (int i : mesh->GetTriangles(TrackedHandMesh::kPalmSlot)) palm.Encapsulate(mesh->vertices()[i]);
+    EXPECT_NEAR(palm.min().z, -0.015f, 0.002f);
+    EXPECT_NEAR(palm.max().z, 0.09f, 0.002f);
+    EXPECT_GT(palm.size().x, 0.06f);
     // Five fingers of three joints, the thumb's metacarpal and the pinky's: 17 boxes of 12 triangles.
     EXPECT_EQ(mesh->GetTriangles(TrackedHandMesh::kFingerSlot).size(), 17u * 12u * 3u);
 
