@@ -25,19 +25,17 @@ GameObject* Child(const char* name, Transform* parent, Vector3 localPos = Vector
     return go;
 }
 
-// A small visible stand-in (a controller, the band): mesh only, no collider.
-void Model(GameObject* go, Vector3 size, Color c) {
-    go->transform()->SetLocalScale(size);
-    go->AddComponent<MeshFilter>()->SetSharedMesh(Primitives::SharedMesh(PrimitiveType::Cube));
-    Material* m = Material::Create(Shader::Standard(), std::string("M_") + go->name());
-    m->SetColor(c);
-    go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
-}
-
-Material* Paint(const char* name, Color c) {
+Material* Paint(const std::string& name, Color c) {
     Material* m = Material::Create(Shader::Standard(), name);
     m->SetColor(c);
     return m;
+}
+
+// A small visible stand-in for a controller: mesh only, no collider.
+void Model(GameObject* go, Vector3 size, Color c) {
+    go->transform()->SetLocalScale(size);
+    go->AddComponent<MeshFilter>()->SetSharedMesh(Primitives::SharedMesh(PrimitiveType::Cube));
+    go->AddComponent<MeshRenderer>()->SetSharedMaterial(Paint("M_" + go->name(), c));
 }
 
 // A tracked hand: the hand, its skeleton and the hand mesh drawn on the skeleton's bones, in the hand-tracking
