@@ -12,6 +12,7 @@ namespace jv {
 class Rigidbody;
 namespace physics_detail {
 struct Access;
+struct World;
 }
 
 class PhysicsWorld final : public EngineSystem {
@@ -49,12 +50,11 @@ public:
     // sphere centres, radius.
     void UprightGeometry(const Collider& c, Vector3& centre, float& halfSegment, float& radius);
 
-    struct Impl;
-
 private:
-    // The colliders' and queries' own code reaches the world's insides through physics_detail::Access.
+    // The colliders' and queries' own code reaches the world's insides (PhysicsWorldImpl.h) through
+    // physics_detail::Access.
     friend struct physics_detail::Access;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<physics_detail::World> impl_;
 };
 
 } // namespace jv
