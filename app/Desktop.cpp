@@ -23,6 +23,7 @@
 #include "core/ExitScript.h"
 #include "core/PerfMonitor.h"
 #include "core/PlayerRunSimulator.h"
+#include "menus/OnboardingSafetyScreen.h"
 #include "menus/RunScreens.h"
 #include "platform/device/Device.h"
 #include "platform/xr/SimulatedHeadset.h"
@@ -125,8 +126,10 @@ int RunDesktop(const Options& o) {
         }
         gait = rig->GetComponent<GaitLocomotion>();
     } else if (RunScreens* menu = RunScreens::Instance()) {
-        // The developer's test scenes have no runner to start a run: their view stays clear of the menu.
+        // The developer's test scenes have no runner to start a run: their view stays clear of the menu and
+        // the guide.
         menu->LeaveWithoutRun();
+        OnboardingSafetyScreen::Hide();
     }
     // No headset on a desktop: the controllers are away, so the menus' pointer falls to the mouse.
     for (Handedness h : {Handedness::Left, Handedness::Right}) {
