@@ -108,9 +108,7 @@ bool Dark(Color32 c) { return c.r < 40 && c.g < 50 && c.b < 70; }
 
 TEST_F(GuideShotTest, FirstStartShowsTheGuide) {
     Texture2D early(1, 1), late(1, 1);
-    // A quarter of a second apart: about five of the figure's twelve frames, never a whole stride.
     ASSERT_NO_FATAL_FAILURE(Shoot("1.5", early));
-    ASSERT_NO_FATAL_FAILURE(Shoot("1.75", late));
 
     // The backdrop: the strips the cards and texts leave free are its dark blue.
     for (const Area& a : {Area{0.006f, 0.2f, 0.03f, 0.4f}, Area{0.97f, 0.2f, 0.994f, 0.4f}, Area{0.05f, 0.81f, 0.2f, 0.84f},
@@ -129,15 +127,22 @@ TEST_F(GuideShotTest, FirstStartShowsTheGuide) {
                   }), 0.5f)
             << "card at " << c.area.x0;
 
-    // The running figure changes between the shots (its frame under the first card's body).
+    // The running figure changes between the shots (its frame under the first card's body). A quarter of a
+    // second is about five of its twelve frames; the window's clock is real time, so on a slow build two runs
+    // can lag apart by a stride and meet the same frame: a later shot then decides.
     const Area runner{0.035f + 0.3f * 0.18f, 0.19f + 0.61f * 0.055f, 0.035f + 0.3f * 0.82f, 0.19f + 0.61f * 0.27f};
     int moved = 0, figure = 0;
-    for (int top = PixelTop(runner.y1); top < PixelTop(runner.y0); ++top)
-        for (int x = PixelX(runner.x0); x < PixelX(runner.x1); ++x) {
-            const Color32 a = early.GetPixel32(x, kHeight - 1 - top), b = late.GetPixel32(x, kHeight - 1 - top);
-            figure += std::abs(a.r - 10) + std::abs(a.g - 41) + std::abs(a.b - 61) > 60;
-            moved += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
-        }
+    for (const char* later : {"1.75", "2.0", "2.25"}) {
+        ASSERT_NO_FATAL_FAILURE(Shoot(later, late));
+        moved = figure = 0;
+        for (int top = PixelTop(runner.y1); top < PixelTop(runner.y0); ++top)
+            for (int x = PixelX(runner.x0); x < PixelX(runner.x1); ++x) {
+                const Color32 a = early.GetPixel32(x, kHeight - 1 - top), b = late.GetPixel32(x, kHeight - 1 - top);
+                figure += std::abs(a.r - 10) + std::abs(a.g - 41) + std::abs(a.b - 61) > 60;
+                moved += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+            }
+        if (moved > 20) break;
+    }
     EXPECT_GT(figure, 40) << "no running figure";
     EXPECT_GT(moved, 20) << "the figure stands still between the shots";
 
