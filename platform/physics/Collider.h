@@ -14,6 +14,7 @@ namespace jv {
 class Rigidbody;
 namespace physics_detail {
 struct Body;
+struct World;
 }
 
 class Collider : public Component {
@@ -61,6 +62,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend struct physics_detail::World;
     mutable std::unique_ptr<physics_detail::Body> body_; // made on first use
     bool isTrigger_ = false;
 };

@@ -9,9 +9,11 @@
 
 namespace jv {
 
+class CharacterController;
 class Rigidbody;
 namespace physics_detail {
 struct Access;
+struct World;
 }
 
 class PhysicsWorld final : public EngineSystem {
@@ -27,7 +29,11 @@ public:
     void AfterFixedStep() override;
     void BeforeUpdate() override;
 
-    // --- used by the colliders, rigidbodies and the character capsule ---
+private:
+    // The colliders, rigidbodies and the character capsule keep the world up to date and sweep through it.
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterController;
     void Add(Collider& c);
     void Prepare(Collider& c); // made on an inactive object: shape and leaf now, switched off
     void Remove(Collider& c);  // switched off: keeps its place in the tree
@@ -49,12 +55,10 @@ public:
     // sphere centres, radius.
     void UprightGeometry(const Collider& c, Vector3& centre, float& halfSegment, float& radius);
 
-    struct Impl;
-
-private:
-    // The colliders' and queries' own code reaches the world's insides through physics_detail::Access.
+    // The colliders' and queries' own code reaches the world's insides (PhysicsWorldImpl.h) through
+    // physics_detail::Access.
     friend struct physics_detail::Access;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<physics_detail::World> impl_;
 };
 
 } // namespace jv

@@ -35,11 +35,6 @@ std::vector<Hook>& Hooks() {
     return h;
 }
 
-std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
-    static std::map<std::string, ComponentRegistry::Factory, std::less<>> f;
-    return f;
-}
-
 EngineStatic<std::string> g_activeScene;
 Event<const std::string&> g_sceneLoaded;
 Event<> g_beforeRender;
@@ -103,17 +98,6 @@ void SceneManager::LoadScene(std::string_view name) {
 void StartupHooks::Register(StartupPhase phase, int order, std::function<void()> fn) {
     Hooks().push_back({phase, order, Hooks().size(), std::move(fn)});
 }
-
-bool ComponentRegistry::Register(std::string_view typeName, Factory f) {
-    Factories()[std::string(typeName)] = f;
-    return true;
-}
-std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) {
-    auto it = Factories().find(typeName);
-    if (it == Factories().end()) return nullptr;
-    return it->second();
-}
-bool ComponentRegistry::Has(std::string_view typeName) { return Factories().count(typeName) > 0; }
 
 // ---------------------------------------------------------------- engine
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Event.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Routine.h"
@@ -226,24 +227,6 @@ class StartupHooks {
 public:
     static void Register(StartupPhase phase, int order, std::function<void()> fn);
 };
-
-// Components created by type name. Register with JV_REGISTER_COMPONENT(Type) in the component's .cpp file.
-class ComponentRegistry {
-public:
-    using Factory = std::unique_ptr<Component> (*)();
-    static bool Register(std::string_view typeName, Factory f);
-    static std::unique_ptr<Component> Create(std::string_view typeName);
-    static bool Has(std::string_view typeName);
-};
-
-#define JV_COMPONENT(Type)                                                                                   \
-public:                                                                                                      \
-    static constexpr const char* kTypeName = #Type;                                                          \
-    const char* typeName() const override { return kTypeName; }
-
-#define JV_REGISTER_COMPONENT(Type)                                                                          \
-    static const bool jv_registered_##Type = ::jv::ComponentRegistry::Register(                             \
-        #Type, []() -> std::unique_ptr<::jv::Component> { return std::make_unique<Type>(); })
 
 #define JV_STARTUP_HOOK(name, phase, order)                                                                  \
     static void name();                                                                                      \

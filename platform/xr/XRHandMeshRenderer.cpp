@@ -1,7 +1,7 @@
 #include "platform/xr/XRHandMeshRenderer.h"
 
 #include "platform/render/SkinnedMeshRenderer.h"
-#include "platform/xr/XR.h"
+#include "platform/xr/XRInput.h"
 
 namespace jv {
 

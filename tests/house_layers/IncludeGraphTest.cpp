@@ -19,6 +19,7 @@ namespace {
 struct Graph {
     std::vector<std::pair<std::string, std::string>> paths; // (path, module)
     std::map<std::string, std::set<std::string>> uses;      // as written, wildcards included
+    std::vector<std::string> privatePaths;                  // files only their own module may include
     std::vector<std::string> errors;
 
     // The module with the longest path matching file, or "" when none does.
@@ -44,6 +45,22 @@ struct Graph {
         return false;
     }
 
+    bool IsPrivate(const std::string& file) const {
+        for (const std::string& path : privatePaths)
+            if (file.compare(0, path.size(), path) == 0) return true;
+        return false;
+    }
+
+    // Why the file `from` may not include `to` (both relative to the root), or "" when it may.
+    std::string Refusal(const std::string& from, const std::string& to) const {
+        const std::string a = ModuleOf(from), b = ModuleOf(to);
+        if (a.empty()) return "the file belongs to no module of Layers.txt";
+        if (b.empty()) return "the included file belongs to no module of Layers.txt";
+        if (!Allows(a, b)) return a + " may not use " + b;
+        if (a != b && IsPrivate(to)) return to + " is private to " + b;
+        return "";
+    }
+
     std::set<std::string> Modules() const {
         std::set<std::string> names;
         for (const auto& p : paths) names.insert(p.second);
@@ -66,6 +83,13 @@ Graph ParseGraph(const std::string& text) {
         if (w.empty()) continue;
         if (w[0] == "module" && w.size() >= 3) {
             for (size_t i = 2; i < w.size(); ++i) g.paths.emplace_back(w[i], w[1]);
+        } else if (w[0] == "private" && w.size() >= 2) {
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (g.ModuleOf(w[i]).empty()) {
+                    g.errors.push_back("line " + std::to_string(number) + ": private path " + w[i] + " is in no module");
+                }
+                g.privatePaths.push_back(w[i]);
+            }
         } else if (w.size() >= 2 && w[1] == "uses") {
             useLines.push_back({number, {w[0], std::vector<std::string>(w.begin() + 2, w.end())}});
         } else {
@@ -140,12 +164,7 @@ std::vector<Violation> CheckTree(const fs::path& root, const Graph& g) {
                 } else {
                     continue;
                 }
-                const std::string to = g.ModuleOf(target);
-                if (to.empty()) {
-                    out.push_back({rel, target, "the included file belongs to no module of Layers.txt"});
-                } else if (!g.Allows(from, to)) {
-                    out.push_back({rel, target, from + " may not use " + to});
-                }
+                if (std::string why = g.Refusal(rel, target); !why.empty()) out.push_back({rel, target, why});
             }
         }
     }
@@ -187,6 +206,7 @@ module low   lib/
 module base  lib/base/ lib/one/Leaf
 module high  top/
 module flags top/Flags.h
+private lib/Inside.h lib/base/Own
 high uses low base  # comment
 low  uses base
 base uses
@@ -204,6 +224,20 @@ TEST(IncludeGraph, SmallGraphDecidesEachEdge) {
         EXPECT_EQ(g.Allows(g.ModuleOf(c.from), g.ModuleOf(c.to)), c.allowed) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(g.ModuleOf("elsewhere/X.h"), "");
+}
+
+TEST(IncludeGraph, PrivateFilesServeOnlyTheirOwnModule) {
+    const Graph g = ParseGraph(kSmallGraph);
+    ASSERT_TRUE(g.errors.empty()) << g.errors.front();
+    struct Case { const char* from; const char* to; const char* refusal; };
+    for (Case c : {Case{"lib/B.cpp", "lib/Inside.h", ""}, {"lib/sub/C.cpp", "lib/Inside.h", ""},
+                   {"top/A.cpp", "lib/Inside.h", "lib/Inside.h is private to low"},
+                   {"top/A.cpp", "lib/B.h", ""}, {"lib/base/M.cpp", "lib/base/Own.h", ""},
+                   {"lib/B.cpp", "lib/base/Own.h", "lib/base/Own.h is private to base"},
+                   {"lib/B.cpp", "lib/base/M.h", ""}, {"lib/B.cpp", "top/A.h", "low may not use high"}}) {
+        EXPECT_EQ(g.Refusal(c.from, c.to), c.refusal) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(ParseGraph("module a a/\nprivate b/X.h\n").errors.size(), 1u);
 }
 
 TEST(IncludeGraph, WildcardsAndMistakesInTheFile) {
