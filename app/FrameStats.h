@@ -2,8 +2,9 @@
 // The game's own cost per frame in a host run: the processor time its thread spends in the engine's frame
 // (so that other programs on a busy machine do not show as the game's cost) and the heap allocations made
 // in it, over the steady frames (after the first second, when the scene is built and warm). A frame in which
-// the coach shows, queues or speaks a line, or opens a session, formats and logs text and may allocate; every
-// other frame is quiet and must not.
+// the coach is handed, shows, queues or speaks a line, or opens a session, formats and logs text and may
+// allocate, and so may one in which the music opens its next track's file; every other frame is quiet and
+// must not.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,8 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "coach/CoachDirector.h"
+#include "core/MusicPlayerLink.h"
 #include "platform/scene/Allocations.h"
 #include "platform/scene/Engine.h"
+#include "wrist/QuestWebRadioPlayer.h"
 
 namespace jv::app {
 
@@ -63,17 +66,22 @@ public:
     }
 
 private:
-    // What the coach has said so far: a frame that changes it is one of its lines.
+    // What the coach has said so far and the tracks the music has opened: a frame that changes it is one
+    // of the coach's lines or a new track.
     struct CoachMark {
-        int shown = 0, queued = 0, voice = 0, sessions = 0;
+        int shown = 0, queued = 0, voice = 0, sessions = 0, offered = 0, tracks = 0;
         bool Quiet(const CoachMark& after) const {
-            return after.shown == shown && after.queued <= queued && after.voice == voice && after.sessions == sessions;
+            return after.shown == shown && after.queued <= queued && after.voice == voice &&
+                   after.sessions == sessions && after.offered == offered && after.tracks == tracks;
         }
     };
     static CoachMark Mark() {
-        const CoachDirector* d = CoachDirector::Instance();
-        if (!d) return {};
-        return {d->linesShown(), d->queued(), d->voicePlayed(), d->sessionsStarted()};
+        CoachMark m;
+        if (const CoachDirector* d = CoachDirector::Instance())
+            m = {d->linesShown(), d->queued(), d->voicePlayed(), d->sessionsStarted(), d->linesOffered(), 0};
+        if (const auto* music = dynamic_cast<const QuestWebRadioPlayer*>(MusicPlayerLink::Current()))
+            m.tracks = music->tracksStarted();
+        return m;
     }
 
     static int64_t ThreadNs() {

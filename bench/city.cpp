@@ -6,10 +6,10 @@
 #include <array>
 #include <memory>
 
+#include "FrameLoop.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
 #include "world/city/CityScene.h"
-#include "support/AllocationCounter.h"
 #include "city/PedestrianManager.h"
 #include "support/RunningCity.h"
 
@@ -22,14 +22,7 @@ std::unique_ptr<Engine> StartCity(int blocks = 0, float cadence = 160.0f) {
 }
 
 void MeasureFrames(benchmark::State& state, Engine& engine) {
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
-        engine.Step(1.0f / 72.0f);
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    bench::MeasureFrames(state, [&] { engine.Step(bench::kFrameDt); }).Report(state);
     if (PedestrianManager* crowd = PedestrianManager::Instance())
         state.counters["citizens_out"] = static_cast<double>(crowd->activePedestrians.size());
 }

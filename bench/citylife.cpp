@@ -3,15 +3,14 @@
 // cloud layer. Time per frame of the whole city frame, and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
+#include "FrameLoop.h"
 #include "city/BillboardPool.h"
 #include "city/BirdFlockSpawner.h"
 #include "city/SkyTrafficDirector.h"
 #include "core/ScriptedRunner.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "world/city/CityScene.h"
 
 namespace {
@@ -26,17 +25,8 @@ std::unique_ptr<Engine> StartCity(float cadence) {
     return e;
 }
 
-// Steps the measured frames (calling `beforeFrame` with the frame number first, when given).
-void MeasureFrames(benchmark::State& state, Engine& engine, const std::function<void(long)>& beforeFrame = nullptr) {
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
-        if (beforeFrame) beforeFrame(frames);
-        engine.Step(1.0f / 72.0f);
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+void MeasureFrames(benchmark::State& state, Engine& engine) {
+    bench::MeasureFrames(state, [&] { engine.Step(bench::kFrameDt); }).Report(state);
 }
 
 // The runner stands: the copies stay where they are and turn every 5 to 7 s, with the eight prism boards.
@@ -77,9 +67,12 @@ void BM_BirdsFlyingUnderClouds(benchmark::State& state) {
         }
     }
     const long flights = birds ? birds->stats.flights : 0;
-    MeasureFrames(state, *engine, [birds](long frame) {
-        if (birds && frame % 720 == 0) birds->triggerFlockNow = true; // does nothing while one flies
-    });
+    long frame = 0;
+    bench::MeasureFrames(state, [&] { engine->Step(bench::kFrameDt); },
+                         [&] {
+                             if (birds && frame++ % 720 == 0) birds->triggerFlockNow = true; // nothing while one flies
+                         })
+        .Report(state);
     state.counters["flights"] = birds ? static_cast<double>(birds->stats.flights - flights) : 0.0;
 }
 BENCHMARK(BM_BirdsFlyingUnderClouds)->Unit(benchmark::kMillisecond);

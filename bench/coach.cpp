@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "FrameLoop.h"
 #include "coach/CoachFitnessAccessories.h"
 #include "coach/VirtualCoachPacer.h"
 #include "world/humanoid/Humanoid.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "support/RunningCity.h"
 
 namespace {
@@ -29,27 +29,20 @@ std::unique_ptr<Engine> StartCity() {
 void BM_CoachFrame(benchmark::State& state) {
     auto engine = StartCity();
     VirtualCoachPacer* coach = VirtualCoachPacer::Instance();
-    long allocs = 0, frames = 0, textFrames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        const std::string shown = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        coach->Update();
-        coach->LateUpdate();
-        const long after = alloc_count::Allocations();
-        state.PauseTiming();
+    std::string shown;
+    const bench::Frames f = bench::MeasureFrames(
+        state,
+        [&] {
+            coach->Update();
+            coach->LateUpdate();
+        },
+        [&] {
+            engine->Step(bench::kFrameDt);
+            shown = coach->hudMessage() ? coach->hudMessage()->text() : std::string();
+        },
         // A callout's start and end format their texts anew; the 20th-frame rewrites reuse the bubble's buffers.
-        const bool textFrame = Time::frameCount() % 20 != 0 && coach->hudMessage() &&
-                               coach->hudMessage()->text() != shown;
-        if (!textFrame) allocs += after - before;
-        else ++textFrames;
-        ++frames;
-        state.ResumeTiming();
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(frames - textFrames > 0 ? frames - textFrames : 1);
+        [&] { return Time::frameCount() % 20 != 0 && coach->hudMessage() && coach->hudMessage()->text() != shown; });
+    f.Report(state);
 }
 BENCHMARK(BM_CoachFrame)->Unit(benchmark::kMicrosecond);
 
@@ -57,19 +50,17 @@ BENCHMARK(BM_CoachFrame)->Unit(benchmark::kMicrosecond);
 void BM_CoachAnimationAndGlance(benchmark::State& state) {
     auto engine = StartCity();
     VirtualCoachPacer* coach = VirtualCoachPacer::Instance();
-    long allocs = 0, frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        coach->LookAtPlayerBriefly(1.0f);
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        coach->UpdateCoachAnimations(3.0f);
-        coach->UpdateHeadGlance();
-        allocs += alloc_count::Allocations() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
+    bench::MeasureFrames(
+        state,
+        [&] {
+            coach->UpdateCoachAnimations(3.0f);
+            coach->UpdateHeadGlance();
+        },
+        [&] {
+            engine->Step(bench::kFrameDt);
+            coach->LookAtPlayerBriefly(1.0f);
+        })
+        .Report(state);
 }
 BENCHMARK(BM_CoachAnimationAndGlance)->Unit(benchmark::kMicrosecond);
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "FrameLoop.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "support/RunningCity.h"
 #include "wrist/SideDeck.h"
 
@@ -28,25 +28,20 @@ std::unique_ptr<Engine> StartCityWithDeck() {
 void BM_OpenDeckFrame(benchmark::State& state) {
     auto engine = StartCityWithDeck();
     SideDeck* deck = SideDeck::Instance();
-    long allocs = 0, frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        deck->pageTimer = 100.0f; // keep the page: this measures the standing frame
-        const int page = deck->page;
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        deck->Update();
-        deck->LateUpdate();
-        const long after = alloc_count::Allocations();
-        state.PauseTiming();
-        if (deck->page == page) {
-            allocs += after - before;
-            ++frames;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
+    int page = 0;
+    const bench::Frames f = bench::MeasureFrames(
+        state,
+        [&] {
+            deck->Update();
+            deck->LateUpdate();
+        },
+        [&] {
+            engine->Step(bench::kFrameDt);
+            deck->pageTimer = 100.0f; // keep the page: this measures the standing frame
+            page = deck->page;
+        },
+        [&] { return deck->page != page; });
+    f.Report(state);
 }
 BENCHMARK(BM_OpenDeckFrame)->Unit(benchmark::kMicrosecond);
 

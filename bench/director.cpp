@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "FrameLoop.h"
 #include "coach/CoachDirector.h"
 #include "core/QuestGameManager.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "support/RunningCity.h"
 
 namespace {
@@ -29,27 +29,23 @@ void BM_DirectorFrame(benchmark::State& state) {
         return;
     }
     director->BeginAfterMenu();
-    long allocs = 0, frames = 0, lineFrames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        const int shown = director->linesShown(), queued = director->queued(), voice = director->voicePlayed(),
-                  sessions = director->sessionsStarted();
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        director->Update();
-        const long after = alloc_count::Allocations();
-        state.PauseTiming();
-        const bool lineFrame = director->linesShown() != shown || director->queued() > queued ||
-                               director->voicePlayed() != voice || director->sessionsStarted() != sessions;
-        if (lineFrame) ++lineFrames;
-        else allocs += after - before;
-        ++frames;
-        state.ResumeTiming();
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(frames - lineFrames > 0 ? frames - lineFrames : 1);
-    state.counters["line_frames"] = static_cast<double>(lineFrames);
+    int shown = 0, queued = 0, voice = 0, sessions = 0, offered = 0;
+    const bench::Frames f = bench::MeasureFrames(
+        state, [&] { director->Update(); },
+        [&] {
+            engine->Step(bench::kFrameDt);
+            shown = director->linesShown();
+            queued = director->queued();
+            voice = director->voicePlayed();
+            sessions = director->sessionsStarted();
+            offered = director->linesOffered();
+        },
+        [&] {
+            return director->linesShown() != shown || director->queued() > queued ||
+                   director->voicePlayed() != voice || director->sessionsStarted() != sessions ||
+                   director->linesOffered() != offered;
+        });
+    f.Report(state, "line_frames");
 }
 BENCHMARK(BM_DirectorFrame)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 

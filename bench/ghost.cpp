@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameLoop.h"
 #include "coach/CoachDirector.h"
 #include "core/RunEstimator.h"
 #include "platform/scene/Engine.h"
@@ -15,7 +16,6 @@
 #include "platform/store/Paths.h"
 #include "platform/store/Prefs.h"
 #include "progress/GhostRunner.h"
-#include "support/AllocationCounter.h"
 #include "support/EngineFixture.h"
 #include "support/RunningCity.h"
 
@@ -47,32 +47,23 @@ void BM_GhostFrame(benchmark::State& state) {
     std::vector<float> samples;
     for (int i = 0; i < 3600; ++i) samples.push_back(10.0f * static_cast<float>(i) / 3600.0f);
     ghost->SaveMonthBest(samples);
-    engine->Step(1.0f / 72.0f);
+    engine->Step(bench::kFrameDt);
     ghost->Begin(RunEstimator::DistanceKm());
     engine->RunFor(10.0f);  // past the intro; the panel has come and gone
     if (!ghost->HasGhost() || !ghost->model()) {
         state.SkipWithError("no ghost figure in the city");
         return;
     }
-    long allocs = 0, frames = 0, lineFrames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        const int said = voice.lines;
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        ghost->Update();
-        const long after = alloc_count::Allocations();
-        state.PauseTiming();
+    int said = 0;
+    const bench::Frames f = bench::MeasureFrames(
+        state, [&] { ghost->Update(); },
+        [&] {
+            engine->Step(bench::kFrameDt);
+            said = voice.lines;
+        },
         // A frame that formats a gap or pass line is counted apart.
-        if (voice.lines != said || ghost->hudTimer() > 4.0f) ++lineFrames;
-        else allocs += after - before;
-        ++frames;
-        state.ResumeTiming();
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(frames - lineFrames > 0 ? frames - lineFrames : 1);
-    state.counters["line_frames"] = static_cast<double>(lineFrames);
+        [&] { return voice.lines != said || ghost->hudTimer() > 4.0f; });
+    f.Report(state, "line_frames");
     state.counters["samples"] = static_cast<double>(ghost->rec().size());
     state.counters["figure_shown"] = ghost->figureShown() ? 1.0 : 0.0;
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "FrameLoop.h"
 #include "menus/OnboardingSafetyScreen.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
-#include "support/AllocationCounter.h"
 #include "world/city/CityScene.h"
 
 namespace {
@@ -33,19 +33,13 @@ void BM_GuideFrame(benchmark::State& state) {
         state.SkipWithError("the guide is not up in the city");
         return;
     }
-    long allocs = 0, frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->Step(1.0f / 72.0f);
-        // The automatic turn to page 2 rewrites the page indicator once; keep the guide on page 1.
-        if (guide->currentPage() != 0 || guide->autoScrollTimer() > 9.0f) guide->SetPage(0);
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        guide->Update();
-        allocs += alloc_count::Allocations() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
+    bench::MeasureFrames(state, [&] { guide->Update(); },
+                         [&] {
+                             engine->Step(bench::kFrameDt);
+                             // The automatic turn to page 2 rewrites the page indicator once; keep the guide on page 1.
+                             if (guide->currentPage() != 0 || guide->autoScrollTimer() > 9.0f) guide->SetPage(0);
+                         })
+        .Report(state);
     engine.reset();
     Paths::ResetOverrides();
     std::filesystem::remove_all(data);

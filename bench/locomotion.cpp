@@ -2,12 +2,12 @@
 // show the heap allocations per step (the fixed step must make none).
 #include <benchmark/benchmark.h>
 
+#include "FrameLoop.h"
 #include "core/GaitLocomotion.h"
 #include "core/RunBob.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 
 
 namespace {
@@ -47,14 +47,10 @@ struct Rig {
 void BM_LocomotionFixedStep(benchmark::State& state) {
     Rig r;
     for (int i = 0; i < 500; ++i) r.Bob(), r.gait->FixedUpdate(); // steady running
-    const long before = alloc_count::Allocations();
-    long steps = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         r.Bob();
         r.gait->FixedUpdate();
-        ++steps;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(steps);
+    }).Report(state, nullptr, "allocs_per_step");
     state.counters["steps"] = r.gait->GetTotalSteps();
 }
 BENCHMARK(BM_LocomotionFixedStep);
@@ -62,15 +58,11 @@ BENCHMARK(BM_LocomotionFixedStep);
 void BM_LocomotionFrameStep(benchmark::State& state) {
     Rig r;
     for (int i = 0; i < 500; ++i) r.Bob(), r.gait->FixedUpdate(), r.gait->Update();
-    const long before = alloc_count::Allocations();
-    long steps = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         r.Bob();
         r.gait->FixedUpdate();
         r.gait->Update(); // capsule follow and move with collide-and-slide
-        ++steps;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(steps);
+    }).Report(state, nullptr, "allocs_per_step");
 }
 BENCHMARK(BM_LocomotionFrameStep);
 

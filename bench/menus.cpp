@@ -1,14 +1,14 @@
 // The run menu's frame in the whole city: on the start screen (the right controller pointing at the panel,
 // the stick at rest) and during a run (watching for the end gesture). Reports the menu's own time per frame
-// and its heap allocations in frames that rewrite no text (must be 0); the start screen rewrites its texts
-// four times a second, and those frames are counted apart.
+// and its heap allocations per frame (must be 0: the start screen looks four times a second whether what it
+// shows changed, and rewrites nothing when it did not).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "FrameLoop.h"
 #include "menus/RunScreens.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "world/city/CityScene.h"
 
 namespace {
@@ -26,24 +26,9 @@ std::unique_ptr<Engine> CityWithMenu() {
 void MeasureMenu(benchmark::State& state, Engine& engine, RunScreens& menu) {
     // The engine leaves the menu out of its frames; the loop calls it once per frame, measured.
     menu.SetEnabled(false);
-    long allocs = 0, frames = 0, refreshFrames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine.Step(1.0f / 72.0f);
-        const float timer = menu.refreshTimer();
-        state.ResumeTiming();
-        const long before = alloc_count::Allocations();
-        menu.Update();
-        const long after = alloc_count::Allocations();
-        state.PauseTiming();
-        if (menu.refreshTimer() > timer) ++refreshFrames;
-        else allocs += after - before;
-        ++frames;
-        state.ResumeTiming();
-    }
-    const long steady = frames - refreshFrames;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(steady > 0 ? steady : 1);
-    state.counters["refresh_frames"] = static_cast<double>(refreshFrames);
+    // Its timed refresh rewrites only what changed, and here nothing does: every frame counts.
+    const bench::Frames f = bench::MeasureFrames(state, [&] { menu.Update(); }, [&] { engine.Step(bench::kFrameDt); });
+    f.Report(state);
     menu.SetEnabled(true);
 }
 

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "FrameLoop.h"
 #include "core/CityExtras.h"
 #include "core/PerfMonitor.h"
 #include "core/QuestPickupPool.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/store/Paths.h"
-#include "support/AllocationCounter.h"
 #include "world/city/PedestrianNode.h"
 
 namespace {
@@ -21,10 +21,6 @@ namespace {
 using namespace jv;
 
 constexpr float kDt = 1.0f / 72.0f;
-
-void Report(benchmark::State& state, long allocs, long frames) {
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames > 0 ? frames : 1);
-}
 
 void BM_PerfMonitorFrame(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "jorvane-bench-perfmon";
@@ -35,16 +31,10 @@ void BM_PerfMonitorFrame(benchmark::State& state) {
     camera->AddComponent<Camera>();
     GameObject::Create("Monitor")->AddComponent<PerfMonitor>();
     engine->RunFor(2.0f);
-    long frames = 0, allocs = 0;
-    for (auto _ : state) {
-        const long before = alloc_count::Allocations();
-        engine->Step(kDt);
-        ++frames;
-        // Window ends (one a second) and panel refreshes (two a second) may allocate; every other frame not.
-        const bool steady = engine->clocks().frameCount() % 72 != 0 && engine->clocks().frameCount() % 36 != 1;
-        if (steady) allocs += alloc_count::Allocations() - before;
-    }
-    Report(state, allocs, frames);
+    bench::MeasureFrames(state, [&] { engine->Step(kDt); }, bench::None{},
+                         // Window ends (one a second) and panel refreshes (two a second) may allocate; every other frame not.
+                         [&] { return engine->clocks().frameCount() % 72 == 0 || engine->clocks().frameCount() % 36 == 1; })
+        .Report(state);
     engine.reset();
     std::filesystem::remove_all(folder);
     Paths::ResetOverrides();
@@ -74,20 +64,18 @@ void BM_PickupPoolFrame(benchmark::State& state) {
     while (pool->Spawn()) {
     }
     engine->Step(kDt);
-    long frames = 0, allocs = 0;
-    for (auto _ : state) {
-        const long before = alloc_count::Allocations();
-        engine->Step(kDt);
-        allocs += alloc_count::Allocations() - before;
-        ++frames;
-        // Every 8 s the items are shown afresh, so that they never run out their life (not a steady frame).
-        if (frames % 576 == 0) {
-            for (auto& item : pool->pool) item->gameObject()->SetActive(false);
-            while (pool->Spawn()) {
-            }
-        }
-    }
-    Report(state, allocs, frames);
+    long frames = 0;
+    bench::MeasureFrames(state, [&] { engine->Step(kDt); },
+                         [&] {
+                             // Every 8 s the items are shown afresh, so that they never run out their life
+                             // (untimed, not a frame of the pool's).
+                             if (++frames % 576 == 0) {
+                                 for (auto& item : pool->pool) item->gameObject()->SetActive(false);
+                                 while (pool->Spawn()) {
+                                 }
+                             }
+                         })
+        .Report(state);
 }
 BENCHMARK(BM_PickupPoolFrame)->Unit(benchmark::kMicrosecond);
 

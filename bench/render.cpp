@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "FrameLoop.h"
 #include "core/ScriptedRunner.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "world/city/CityScene.h"
 
 namespace {
@@ -24,13 +24,10 @@ void BM_CityDrawList(benchmark::State& state) {
     HeadlessRenderer renderer;
     renderer.builder().SetCulling(state.range(0) != 0);
     for (int i = 0; i < 10; ++i) renderer.Render(1280, 720);
-    const long before = alloc_count::Allocations();
-    for (auto _ : state) renderer.Render(1280, 720);
+    bench::MeasureFrames(state, [&] { renderer.Render(1280, 720); }).Report(state);
     const DrawList& list = renderer.lastFrame();
     state.counters["draw_calls"] = renderer.drawCalls();
     state.counters["renderers"] = list.renderersSeen - list.renderersCulled;
-    state.counters["allocs_per_frame"] = static_cast<double>(alloc_count::Allocations() - before) /
-                                         static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CityDrawList)->Arg(1)->Arg(0)->ArgName("culling")->Unit(benchmark::kMicrosecond);
 

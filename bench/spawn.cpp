@@ -6,10 +6,10 @@
 #include <cmath>
 #include <memory>
 
+#include "FrameLoop.h"
 #include "core/GaitSyncedFootsteps.h"
 #include "core/HeadInWallFade.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "support/RunningCity.h"
 
 namespace {
@@ -36,18 +36,14 @@ City StartCity() {
 void BM_FootstepsAndFade(benchmark::State& state) {
     City c = StartCity();
     Transform* head = c.fade->cam.get();
-    const long before = alloc_count::Allocations();
     long frames = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         // Sideways sway of 3 m: into the building line and out again, so both tests run.
-        const float x = 3.0f * std::sin(static_cast<float>(frames) * 0.05f);
+        const float x = 3.0f * std::sin(static_cast<float>(frames++) * 0.05f);
         head->SetLocalPosition({x, head->localPosition().y, head->localPosition().z});
         c.steps->Update();
         c.fade->LateUpdate();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    }).Report(state);
 }
 BENCHMARK(BM_FootstepsAndFade)->Unit(benchmark::kMicrosecond);
 

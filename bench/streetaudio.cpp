@@ -3,11 +3,11 @@
 // expired so that every pass does its checks). Time per frame and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
+#include "FrameLoop.h"
 #include "city/CarHornSystem.h"
 #include "city/CityAmbienceDirector.h"
 #include "city/PedestrianBabble.h"
 #include "platform/scene/Engine.h"
-#include "support/AllocationCounter.h"
 #include "support/RunningCity.h"
 
 namespace {
@@ -17,14 +17,7 @@ using namespace jv;
 void BM_CityFrameWithStreetAudio(benchmark::State& state) {
     auto engine = test::StartRunningCity(160.0f);
     engine->RunFor(20.0f); // cars placed, groups formed, horns under way
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
-        engine->Step(1.0f / 72.0f);
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    bench::MeasureFrames(state, [&] { engine->Step(bench::kFrameDt); }).Report(state);
     auto* horns = FindObjectOfType<CarHornSystem>();
     state.counters["horns"] = horns ? horns->stats.horns : 0;
 }
@@ -43,19 +36,14 @@ void BM_StreetAudioChecks(benchmark::State& state) {
         return;
     }
     horns->meanInterval = 1e9f; // checks only: no horn starts inside the measured loop
-    const long before = alloc_count::Allocations();
-    long calls = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         babble->assignTimer = 0.0f;
         horns->densityTimer = 0.0f;
         beds->_carCheckTimer = 0.0f;
         babble->Update();
         horns->Update();
         beds->Update();
-        ++calls;
-    }
-    state.counters["allocs_per_call"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(calls > 0 ? calls : 1);
+    }).Report(state, nullptr, "allocs_per_call");
     state.counters["groups"] = static_cast<double>(babble->groups.size());
 }
 BENCHMARK(BM_StreetAudioChecks)->Unit(benchmark::kMicrosecond);

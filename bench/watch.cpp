@@ -2,10 +2,10 @@
 // screen's refresh four times a second; the counters show heap allocations per frame and per refresh.
 #include <benchmark/benchmark.h>
 
+#include "FrameLoop.h"
 #include "menus/MenuFlags.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Paths.h"
-#include "support/AllocationCounter.h"
 #include "support/EngineFixture.h"
 #include "wrist/SmartbandMount.h"
 #include "wrist/SmartbandStatsSync.h"
@@ -34,32 +34,22 @@ struct WatchRig {
 
 void BM_WatchFrame(benchmark::State& state) {
     WatchRig r;
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
-        r.stats->UpdateBiometrics(1.0f / 72.0f, 11.0f, 170.0f);
+    bench::MeasureFrames(state, [&] {
+        r.stats->UpdateBiometrics(bench::kFrameDt, 11.0f, 170.0f);
         r.mount->Apply();
         r.mount->Apply();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames);
+    }).Report(state);
 }
 BENCHMARK(BM_WatchFrame);
 
 void BM_WatchRefresh(benchmark::State& state) {
     WatchRig r;
-    const long before = alloc_count::Allocations();
-    long refreshes = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         // A new clock and new calories each time, so every line is written again.
         r.stats->_workoutElapsedSeconds += 0.25f;
         r.stats->_totalCaloriesKcal += 0.7f;
         r.stats->RefreshSmartwatchDisplay();
-        ++refreshes;
-    }
-    state.counters["allocs_per_refresh"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(refreshes);
+    }).Report(state, nullptr, "allocs_per_refresh");
 }
 BENCHMARK(BM_WatchRefresh);
 
@@ -73,15 +63,10 @@ void BM_WatchFrameWithInputs(benchmark::State& state) {
     jv::RunScreensFlags::Visible = false; // a run under way: the inputs are read
     for (jv::Handedness s : {jv::Handedness::Left, jv::Handedness::Right}) jv::Headset().SetHandTracked(s, true);
     r.engine->RunFor(1.0f);
-    const long before = alloc_count::Allocations();
-    long frames = 0;
-    for (auto _ : state) {
+    bench::MeasureFrames(state, [&] {
         r.stats->Update();
         r.mount->Apply();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_count::Allocations() - before) / static_cast<double>(frames);
+    }).Report(state);
 }
 BENCHMARK(BM_WatchFrameWithInputs);
 

@@ -184,6 +184,7 @@ bool CoachDirector::Accepts(bool important) const {
 }
 
 void CoachDirector::Enqueue(std::string_view text, bool important, bool cheer, std::string_view key) {
+    ++linesOffered_;
     if (text.empty() || !Accepts(important)) return;
     Line& slot = queue_[static_cast<size_t>((queueHead_ + queueCount_) % kMaxQueue)];
     slot.text.assign(text);

@@ -65,6 +65,7 @@ public:
         float weekKm = 0.0f;
         float weekGoal = 0.0f;
         int ghost = 0;              // 1 ghost beaten, -1 ghost won, 2 neither, 0 no ghost
+        bool operator==(const RunSummary&) const = default;
     };
 
     struct Line {
@@ -153,6 +154,8 @@ public:
     const std::vector<std::string_view>& shownKeys() const { return shownKeys_; }
     int voicePlayed() const { return voicePlayed_; }
     int sessionsStarted() const { return sessionsStarted_; }
+    // Lines handed to the coach, those it turned away (queue full, too soon) included.
+    int linesOffered() const { return linesOffered_; }
 
     void Awake() override;
     void Start() override;
@@ -217,6 +220,7 @@ private:
     std::vector<std::string_view> shownKeys_;
     int voicePlayed_ = 0;
     int sessionsStarted_ = 0;
+    int linesOffered_ = 0;
     bool warnedNoVoice_ = false;
 };
 

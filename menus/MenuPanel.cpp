@@ -187,7 +187,8 @@ void MenuPanel::EnsurePointers() {
         handScratch_.clear(); // the search appends
         FindObjectsOfType<XRHand>(handScratch_, true);
         for (XRHand* h : handScratch_) {
-            const std::string lower = ToLower(h->gameObject()->name());
+            std::string& lower = nameScratch_;
+            ToLowerInto(lower, h->gameObject()->name());
             const bool preferred = NameHas(lower, "buildingblock");
             if (NameHas(lower, "right") || NameHas(lower, "_r")) {
                 if (!rightHand_ || preferred) rightHand_ = h;

@@ -63,7 +63,11 @@ struct HandPointerHooks {
 
 class MenuPanel {
 public:
-    explicit MenuPanel(MenuPanelParams params = {}) : params_(params) {}
+    // Room for the rig's hands and their names up front: hands that come later allocate nothing.
+    explicit MenuPanel(MenuPanelParams params = {}) : params_(params) {
+        handScratch_.reserve(8);
+        nameScratch_.reserve(64);
+    }
 
     const MenuPanelParams& params() const { return params_; }
 
@@ -145,6 +149,7 @@ private:
     Ref<XRHand> rightHand_, leftHand_;
     Ref<Transform> rightCtrlAnchor_, leftCtrlAnchor_;
     std::vector<XRHand*> handScratch_; // kept: the hand search runs only while a hand is missing
+    std::string nameScratch_;
 };
 
 } // namespace jv

@@ -247,7 +247,7 @@ void RunScreens::Update() {
         refreshTimer_ -= dt;
         if (refreshTimer_ <= 0.0f) {
             refreshTimer_ = 0.25f;
-            Refresh();
+            if (ShownChanged()) Refresh();
         }
     }
 }
@@ -585,8 +585,57 @@ std::string RunScreens::StartLabel(int stage) const {
     return PT::T("st_start");
 }
 
+bool RunScreens::ShownChanged() {
+    if (state_ == State::Profile || state_ == State::Running) return true;
+    Shown now;
+    now.state = state_;
+    now.row = row_;
+    now.durIdx = durIdx_;
+    now.coachIdx = coachIdx_;
+    now.modeIdx = modeIdx_;
+    now.ghostIdx = ghostIdx_;
+    now.musicSrcIdx = musicSrcIdx_;
+    now.hoverGear = hoverTopGear_;
+    now.hoverGuide = hoverTopGuide_;
+    now.lang = static_cast<int>(Loc::Current());
+    now.culture = &Cul();
+    now.current = &Culture::Current();
+    const UserProfile& p = UserProfile::Current();
+    now.weightKg = p.weightKg;
+    now.heightCm = p.heightCm;
+    now.nameKey = Prefs::HasKey(UserProfile::kKeyName);
+    if (state_ == State::End) {
+        now.run = CoachDirector::LastRun;
+    } else {
+        now.today = RunProgress::Today();
+        if (const CoachDirector* d = CoachDirector::Instance()) {
+            const CoachProgress& pr = d->Stats();
+            now.runs = pr.runs;
+            now.streak = pr.streak;
+            now.lastDay = pr.lastDay;
+        }
+        const RunProgress::Data& data = RunProgress::D();
+        now.stage = data.coachStage;
+        now.monthKm = data.monthKm;
+        now.monthGoal = data.monthGoal;
+        MusicPlayerLink* m = MusicPlayerLink::Current();
+        now.music = m;
+        now.tracks = m ? m->ExternalTracksCount() : 0;
+        now.musicVolume = QuestAudioManager::MusicVolume();
+        now.sfxVolume = QuestAudioManager::SfxVolume();
+    }
+    const std::string& district = CitySpawnDirector::CurrentDistrictName();
+    if (shownValid_ && now == shown_ && shownName_ == p.runnerName && shownDistrict_ == district) return false;
+    shown_ = now;
+    shownName_ = p.runnerName;
+    shownDistrict_ = district;
+    shownValid_ = true;
+    return true;
+}
+
 void RunScreens::Refresh() {
     if (!panel_.panel()) return;
+    ShownChanged();  // remembers what this rewrite shows
     RefreshTopBar();
     switch (state_) {
     case State::Start: RefreshStart(); break;

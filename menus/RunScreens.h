@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "coach/CoachDirector.h"
 #include "core/UserProfile.h"
 #include "menus/MenuFlags.h"
 #include "menus/MenuPanel.h"
@@ -193,6 +194,26 @@ private:
     Ref<Image> startBtnBg_, endExitBtnBg_;
     Ref<Outline> startBtnOutline_, endExitBtnOutline_;
     std::string sb_;
+    // What the start and end screens show, read without making text: the timed refresh rewrites them
+    // only when it changed (a rewrite formats and allocates). The profile editor, with its blinking
+    // cursor, always rewrites.
+    struct Shown {
+        State state = State::Running;
+        int row = 0, durIdx = 0, coachIdx = 0, modeIdx = 0, ghostIdx = 0, musicSrcIdx = 0;
+        bool hoverGear = false, hoverGuide = false, nameKey = false;
+        int lang = 0, today = 0, runs = 0, streak = 0, lastDay = 0, stage = 0, heightCm = 0, tracks = 0;
+        const void* culture = nullptr;
+        const void* current = nullptr;
+        const void* music = nullptr;
+        float weightKg = 0.0f, monthKm = 0.0f, monthGoal = 0.0f, musicVolume = 0.0f, sfxVolume = 0.0f;
+        CoachDirector::RunSummary run;
+        bool operator==(const Shown&) const = default;
+    };
+    // True when what the screens show changed since the last rewrite; remembers it.
+    bool ShownChanged();
+    Shown shown_;
+    std::string shownName_, shownDistrict_;
+    bool shownValid_ = false;
 
     Subscription onWin_, onOver_, onText_;
 };

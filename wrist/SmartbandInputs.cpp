@@ -150,7 +150,8 @@ void SmartbandStatsSync::EnsureHandReferences() {
     hands.clear();
     FindObjectsOfType(hands, true);
     for (XRHand* h : hands) {
-        const std::string n = ToLower(h->gameObject()->name());
+        std::string& n = nameScratch_;
+        ToLowerInto(n, h->gameObject()->name());
         const bool preferred = n.find("buildingblock") != std::string::npos;
         if (n.find("left") != std::string::npos || n.find("_l") != std::string::npos)
             if (!_leftHand || preferred) _leftHand = Ref<XRHand>(h);

@@ -61,6 +61,9 @@ const std::array<Vector3, 6> SmartbandStatsSync::Faces{{
 SmartbandStatsSync* SmartbandStatsSync::Instance() { return s_instance->get(); }
 
 void SmartbandStatsSync::Awake() {
+    // Room for the rig's hands and their names up front: hands that come later allocate nothing.
+    handScratch_.reserve(8);
+    nameScratch_.reserve(64);
     std::vector<SmartbandStatsSync*> mine;
     gameObject()->GetComponents(mine);
     if (mine.size() > 1 && mine[0] != this) {

@@ -143,6 +143,7 @@ private:
     std::vector<int> actionLog_;
     int vibrations_ = 0;
     std::vector<XRHand*> handScratch_;
+    std::string nameScratch_;
 };
 
 } // namespace jv

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +16,9 @@
 namespace jv {
 namespace {
 
-constexpr int kStreamBuffers = 3;
-constexpr int64_t kStreamChunkFrames = 8192;
+// Half a second queued, in small chunks: a refill decodes a few milliseconds of sound, not a frame's budget.
+constexpr int kStreamBuffers = 12;
+constexpr int64_t kStreamChunkFrames = 2048;
 constexpr int kVoiceLimit = 64;
 
 ALenum FloatFormat(int channels) { return channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32; }
@@ -82,6 +82,7 @@ public:
             if (!v.buffersMade) {
                 alGenBuffers(kStreamBuffers, v.buffers);
                 v.buffersMade = true;
+                v.freeBuffers.reserve(kStreamBuffers);
             }
             alSourcei(v.src, AL_LOOPING, AL_FALSE);
             v.scratch.resize(static_cast<size_t>(kStreamChunkFrames * v.channels));
@@ -161,13 +162,32 @@ public:
     int maxVoices() const override { return kVoiceLimit; }
 
 protected:
+    // At most one entry per stream buffer, so a fixed ring: no allocation as buffers cycle.
+    class StartRing {
+    public:
+        bool empty() const { return count_ == 0; }
+        int64_t front() const { return at_[head_]; }
+        void clear() { head_ = count_ = 0; }
+        void pop_front() {
+            head_ = (head_ + 1) % kStreamBuffers;
+            --count_;
+        }
+        void push_back(int64_t v) {
+            if (count_ == kStreamBuffers) pop_front();
+            at_[(head_ + count_++) % kStreamBuffers] = v;
+        }
+
+    private:
+        int64_t at_[kStreamBuffers] = {};
+        int head_ = 0, count_ = 0;
+    };
     struct Voice {
         ALuint src = 0;
         std::unique_ptr<PcmStream> stream;
         ALuint buffers[kStreamBuffers] = {};
         bool buffersMade = false;
         std::vector<ALuint> freeBuffers;
-        std::deque<int64_t> queuedStarts; // stream frame at which each queued buffer begins
+        StartRing queuedStarts; // stream frame at which each queued buffer begins
         std::vector<float> scratch;
         int64_t frames = 0;
         int64_t readFrame = 0;

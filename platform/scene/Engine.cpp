@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -123,6 +124,11 @@ Engine::Engine() {
     ReserveRoutineFrames();
 }
 
+size_t Engine::NextServiceSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Engine::~Engine() {
     // Deliver the end of life to every object, then free everything.
     for (auto* r : std::vector<GameObject*>(roots_)) {
@@ -138,6 +144,7 @@ Engine::~Engine() {
     assets_.clear();
     for (auto& s : ownedSystems_) RemoveSystem(s.get());
     ownedSystems_.clear();
+    serviceSlots_.clear();
     g_current = nullptr;
     FrameClocks::live_ = nullptr;
     StaticResets::RunAll();

@@ -75,14 +75,26 @@ public:
         return nullptr;
     }
     // Systems owned by the engine, created on first use and destroyed with it.
+    // Each type's system is looked up once and then read from its slot: input and tracking ask many times a
+    // frame.
     template <class T> T& Service() {
+        const size_t slot = ServiceSlot<T>();
+        if (slot < serviceSlots_.size() && serviceSlots_[slot]) return *static_cast<T*>(serviceSlots_[slot]);
+        T* found = nullptr;
         for (auto& s : ownedSystems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
-        auto p = std::make_unique<T>();
-        T& ref = *p;
-        AddSystem(p.get());
-        ownedSystems_.push_back(std::move(p));
-        return ref;
+            if (auto* t = dynamic_cast<T*>(s.get())) {
+                found = t;
+                break;
+            }
+        if (!found) {
+            auto p = std::make_unique<T>();
+            found = p.get();
+            AddSystem(p.get());
+            ownedSystems_.push_back(std::move(p));
+        }
+        if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+        serviceSlots_[slot] = found;
+        return *found;
     }
 
     // Assets and other non-scene objects owned by the engine (meshes, materials, textures, clips...).
@@ -171,6 +183,12 @@ private:
     std::vector<PendingDestroy> destroyQueue_;
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
+    std::vector<EngineSystem*> serviceSlots_;  // by ServiceSlot<T>(), into ownedSystems_
+    static size_t NextServiceSlot();
+    template <class T> static size_t ServiceSlot() {
+        static const size_t slot = NextServiceSlot();
+        return slot;
+    }
     uint64_t nextRoutineId_ = 1;
     uint64_t hierarchyVersion_ = 1;
     double fixedAccumulator_ = 0.0;

@@ -127,8 +127,8 @@ char32_t ToLower(char32_t c) {
 
 namespace {
 template <class F>
-std::string MapCase(std::string_view s, F map) {
-    std::string out;
+void MapCaseInto(std::string& out, std::string_view s, F map) {
+    out.clear();
     out.reserve(s.size());
     for (size_t pos = 0; pos < s.size();) {
         const size_t start = pos;
@@ -138,12 +138,18 @@ std::string MapCase(std::string_view s, F map) {
         if (mapped == cp) out.append(s.substr(start, pos - start));
         else AppendUtf8(out, mapped);
     }
+}
+template <class F>
+std::string MapCase(std::string_view s, F map) {
+    std::string out;
+    MapCaseInto(out, s, map);
     return out;
 }
 } // namespace
 
 std::string ToUpper(std::string_view s) { return MapCase(s, [](char32_t c) { return ToUpper(c); }); }
 std::string ToLower(std::string_view s) { return MapCase(s, [](char32_t c) { return ToLower(c); }); }
+void ToLowerInto(std::string& out, std::string_view s) { MapCaseInto(out, s, [](char32_t c) { return ToLower(c); }); }
 
 bool IsWhiteSpace(char32_t c) {
     return (c >= 9 && c <= 13) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680 ||

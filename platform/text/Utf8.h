@@ -36,6 +36,8 @@ char32_t ToUpper(char32_t cp);
 char32_t ToLower(char32_t cp);
 std::string ToUpper(std::string_view s);
 std::string ToLower(std::string_view s);
+// The same into out (its buffer kept: no allocation once it has room).
+void ToLowerInto(std::string& out, std::string_view s);
 
 // White space: ASCII blanks and controls 9..13, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
 // U+2029, U+202F, U+205F, U+3000, and also the zero-width space U+200B and the BOM U+FEFF, which

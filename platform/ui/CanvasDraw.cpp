@@ -70,8 +70,11 @@ void AddCanvases(Camera* camera, bool worldSpace, int width, int height, DrawLis
     std::erase_if(s.canvases, [&](Canvas* c) {
         return !c->isActiveAndEnabled() || !c->isRootCanvas() || (c->renderMode() == RenderMode::WorldSpace) != worldSpace;
     });
-    std::stable_sort(s.canvases.begin(), s.canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // In order, equal orders as they came: an insertion sort, since std::stable_sort takes a buffer from the
+    // heap every frame and there are only a few canvases.
+    const auto before = [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); };
+    for (auto it = s.canvases.begin(); it != s.canvases.end(); ++it)
+        std::rotate(std::upper_bound(s.canvases.begin(), it, *it, before), it, it + 1);
     auto& into = worldSpace ? out.worldUi : out.screenUi;
     for (Canvas* canvas : s.canvases) {
         // Screen space: canvas units to clip space across the canvas rectangle.

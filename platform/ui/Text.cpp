@@ -13,6 +13,8 @@ Text::Text() : Graphic(Color(0.196f, 0.196f, 0.196f, 1.0f)), font_(Font::Builtin
 
 void Text::SetText(std::string_view t) {
     if (text_ == t) return;
+    // Room to grow: a reading that gains a digit or a longer word keeps its buffer.
+    if (t.size() > text_.capacity()) text_.reserve(std::max<size_t>(t.size() + t.size() / 2, 32));
     text_.assign(t);
     ++version_;
 }

@@ -88,7 +88,6 @@ TEST(Headless, RunsForTheGivenGameTimeAndPrintsJson) {
 // mean; the 99th percentile and the longest frame get room for a busy machine, as they are its own
 // thread's processor time but still share caches and clocks).
 TEST(Headless, AWholeRunAllocatesOnlyWhenTheCoachSpeaksAndKeepsItsFrameBudget) {
-    GTEST_SKIP() << "the menus, watch, deck and ghost still allocate in quiet frames (README: what it does not do yet)";
     test::TempDir data;
     RunResult r = RunJorvane("--headless --cadence 170 --minutes 4 --seconds 250 --seed 1 --data-dir " +
                              data.path().string());

@@ -1,6 +1,7 @@
 // The start screen: its stored options, the pointer's targets, the stick, confirm, the run start with and
 // without the services it hands the choices to, and its texts.
 #include <cmath>
+#include <functional>
 
 #include "MenuFixture.h"
 #include "coach/VirtualCoachPacer.h"
@@ -8,6 +9,7 @@
 #include "core/QuestAudioManager.h"
 #include "progress/GhostRunner.h"
 #include "progress/RunProgress.h"
+#include "support/AllocationCounter.h"
 
 namespace jv::test {
 namespace {
@@ -364,6 +366,51 @@ TEST_F(MenuTest, TheStreakLeadsTheSubtitleAfterARecentRun) {
             EXPECT_NE(sub.find("4"), std::string::npos);
         }
     }
+}
+
+// The timed refresh shows what changed elsewhere (a volume set from the watch, a new music folder count, the
+// last run's figures) within a quarter second, and while nothing changes it rewrites nothing.
+TEST_F(MenuTest, TheTimedRefreshShowsOutsideChangesAndIsQuietOtherwise) {
+    Make();
+    const std::string before = Plain(rs->body());
+    long allocs = alloc_count::Allocations();
+    Seconds(1.0f);
+    if (alloc_count::kAllocationsCounted) {
+        EXPECT_EQ(alloc_count::Allocations() - allocs, 0) << "nothing changed";
+    }
+    EXPECT_EQ(Plain(rs->body()), before);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"music volume", [] { QuestAudioManager::SetMusicVolume(0.8f); }, "80%"},
+        {"effects volume", [] { QuestAudioManager::SetSfxVolume(0.1f); }, "10%"},
+        {"folder count", [this] {
+             player->tracks = 9;
+             for (int i = 0; i < 3; ++i) Key1(Key::UpArrow); // to the music source
+             Key1(Key::RightArrow);                             // the folder as the source, showing 9
+             player->tracks = 14;                               // and then more files are found
+         }, "(14 MP3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Seconds(0.3f);
+        EXPECT_NE(Plain(rs->body()).find(c.shown), std::string::npos) << Plain(rs->body());
+    }
+
+    // The end screen follows the last run's figures the same way.
+    CoachDirector::LastRun = CoachDirector::RunSummary{};
+    CoachDirector::LastRun->km = 1.25f;
+    rs->OnGameEnded();
+    Seconds(0.3f);
+    EXPECT_NE(Plain(rs->body()).find("1.25 km"), std::string::npos) << Plain(rs->body());
+    CoachDirector::LastRun->km = 2.5f;
+    Seconds(0.3f);
+    EXPECT_NE(Plain(rs->body()).find("2.50 km"), std::string::npos) << Plain(rs->body());
 }
 
 } // namespace

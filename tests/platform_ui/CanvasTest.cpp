@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/DrawList.h"
 #include "platform/store/AtomicFile.h"
 
 #include "platform/text/Log.h"
@@ -220,6 +221,28 @@ TEST_F(CanvasLayout, ScreenSpaceCanvasCoversTheScreen) {
     rt->SetAnchoredPosition({10, 46});
     EXPECT_NEAR(label->transform()->position().x, 10.0f, 1e-4f);
     EXPECT_NEAR(label->transform()->position().y, 46.0f, 1e-4f);
+}
+
+// Screen canvases draw by their sorting order, and canvases of the same order in the order they were made.
+TEST_F(CanvasLayout, ScreenCanvasesDrawBySortingOrderAndEqualOnesAsMade) {
+    struct Made {
+        int order;
+        float red;
+    };
+    for (const Made m : {Made{5, 0.1f}, Made{0, 0.2f}, Made{5, 0.3f}, Made{-2, 0.4f}, Made{5, 0.5f}}) {
+        auto* c = GameObject::Create("Overlay")->AddComponent<Canvas>();
+        c->SetRenderMode(RenderMode::ScreenSpaceOverlay);
+        c->SetSortingOrder(m.order);
+        GameObject* plate = GameObject::Create("Plate");
+        plate->transform()->SetParent(c->transform(), false);
+        plate->AddComponent<Image>()->SetColor({m.red, 0.0f, 0.0f, 1.0f});
+    }
+    DrawListBuilder builder;
+    DrawList list;
+    builder.Build(640, 480, list);
+    std::vector<float> reds;
+    for (const GeometryDraw& d : list.screenUi) reds.push_back(list.vertices[d.first].r);
+    EXPECT_EQ(reds, (std::vector<float>{0.4f, 0.2f, 0.1f, 0.3f, 0.5f}));
 }
 
 } // namespace
