@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/QuestGameManager.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
@@ -144,6 +145,8 @@ void BirdFlockSpawner::EnsureInitialized() {
     }
     WriteSpawnerValues(flockTemplate->settings, *this);
     trackerPool_.reserve(static_cast<size_t>(std::max(poolSize, 0))); // the timers hold records by address
+    // The flock's sound goes to the device now: its first launch would otherwise upload seconds of it.
+    if (AudioSystem* audio = AudioSystem::Find(); audio && birdClip) audio->PrepareClip(*birdClip);
     for (int i = 0; i < poolSize; ++i) {
         BoidFlock* f = flockTemplate->build(flockTemplate->settings);
         if (!f) continue;

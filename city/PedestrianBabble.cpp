@@ -4,6 +4,7 @@
 
 #include "core/QuestAudioManager.h"
 #include "platform/audio/AudioLoader.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Random.h"
@@ -37,9 +38,12 @@ void PedestrianBabble::Start() {
 
     clipWeights.clear();
     weightTotal = 0.0f;
+    AudioSystem* audio = AudioSystem::Find();
     for (const auto& c : clips) {
         clipWeights.push_back(ClipWeight(c.get()));
         weightTotal += clipWeights.back();
+        // Uploaded now: a group's first voice would otherwise pay for it in its frame.
+        if (audio && c) audio->PrepareClip(*c);
     }
 
     voices.clear();

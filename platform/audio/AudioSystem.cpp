@@ -115,15 +115,17 @@ void AudioSystem::ReleaseClip(AudioClip& clip) {
 
 // ---------------------------------------------------------------- voices
 
+bool AudioSystem::PrepareClip(AudioClip& clip) {
+    if (clip.streamed() || clip.samples() <= 0) return true;
+    if (clip.deviceBuffer && clip.deviceBufferOwner == backendSerial_) return true;
+    clip.deviceBuffer = backend_->CreateBuffer(clip.data().data(), clip.samples(), clip.channels(), clip.frequency());
+    clip.deviceBufferOwner = backendSerial_;
+    return clip.deviceBuffer != 0;
+}
+
 AudioVoiceId AudioSystem::StartVoice(AudioSource& src, AudioClip& clip, int64_t startFrame, bool loop,
                                      float volumeScale) {
-    if (clip.samples() <= 0) return 0;
-    if (!clip.streamed() && (!clip.deviceBuffer || clip.deviceBufferOwner != backendSerial_)) {
-        clip.deviceBuffer =
-            backend_->CreateBuffer(clip.data().data(), clip.samples(), clip.channels(), clip.frequency());
-        clip.deviceBufferOwner = backendSerial_;
-        if (!clip.deviceBuffer) return 0;
-    }
+    if (clip.samples() <= 0 || !PrepareClip(clip)) return 0;
     // A start hands its stream over, so a retry after stealing a voice needs a fresh one.
     auto makeStart = [&](AudioVoiceStart& start) {
         start.frames = clip.samples();

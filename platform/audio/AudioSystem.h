@@ -43,6 +43,10 @@ public:
     // The listener in use this frame (null: the origin).
     AudioListener* listener() const;
 
+    // Uploads an in-memory clip to the device now rather than on its first play (a long clip's upload is
+    // a frame's worth of work); false when the device refuses it. Streamed clips need nothing.
+    bool PrepareClip(AudioClip& clip);
+
     void BeforeUpdate() override;
     void AfterLateUpdate() override;
 
