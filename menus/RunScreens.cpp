@@ -843,6 +843,8 @@ void RunScreens::RefreshEnd() {
 
 void RunScreens::Build() {
     panel_.CreatePanel("RunScreenPanel", 50, true);
+    // The hands and controllers are searched for with the panel, not in the first frame it takes a pointer.
+    panel_.EnsurePointers();
     Font* f = Font::Builtin("LegacyRuntime.ttf");
     Image* bg = panel_.MakeImage("Bg", 0.0f, 0.0f, 1.0f, 1.0f, Color(0.02f, 0.05f, 0.11f, 0.96f));
     MenuPanel::AddOutline(bg->gameObject(), Color(0.0f, 0.85f, 0.65f, 0.55f), {3.0f, 3.0f});

@@ -99,6 +99,8 @@ void SmartbandStatsSync::Start() {
         labelPlayer_ = Ref<Component>(dynamic_cast<Component*>(MusicPlayerLink::Current()));
     });
     FindRightHandTransform();
+    // The rig's hands are in the scene by now: looked for here, not in the run's first frame.
+    if (enableHandGestures) EnsureHandReferences();
     _currentHeartRate = restingHeartRate;
     RefreshSmartwatchDisplay();
 }
