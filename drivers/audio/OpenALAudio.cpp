@@ -19,6 +19,10 @@ namespace {
 // Half a second queued, in small chunks: a refill decodes a few milliseconds of sound, not a frame's budget.
 constexpr int kStreamBuffers = 12;
 constexpr int64_t kStreamChunkFrames = 2048;
+// A start or a seek queues a fifth of a second and each service tops up two chunks (twice what a 20 Hz frame
+// plays), so a new track's first frame does not decode the whole half second.
+constexpr int kStartChunks = 4;
+constexpr int kRefillChunks = 2;
 constexpr int kVoiceLimit = 64;
 
 ALenum FloatFormat(int channels) { return channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32; }
@@ -89,7 +93,7 @@ public:
             v.stream->Seek(start.startFrame);
             v.readFrame = start.startFrame;
             for (ALuint b : v.buffers) v.freeBuffers.push_back(b);
-            Fill(v);
+            Fill(v, kStartChunks);
         } else {
             v.stream.reset();
             alSourcei(v.src, AL_BUFFER, static_cast<ALint>(start.buffer));
@@ -132,7 +136,7 @@ public:
         v->stream->Seek(frame);
         v->readFrame = frame;
         v->eof = false;
-        Fill(*v);
+        Fill(*v, kStartChunks);
         if (!v->paused) alSourcePlay(v->src);
     }
 
@@ -242,7 +246,7 @@ protected:
                     v.freeBuffers.push_back(b);
                     if (!v.queuedStarts.empty()) v.queuedStarts.pop_front();
                 }
-                Fill(v);
+                Fill(v, kRefillChunks);
                 ALint state = 0;
                 alGetSourcei(v.src, AL_SOURCE_STATE, &state);
                 if (state == AL_STOPPED && !v.queuedStarts.empty() && !v.paused) alSourcePlay(v.src);
@@ -272,8 +276,9 @@ private:
         return processed >= queued;
     }
 
-    void Fill(Voice& v) {
-        while (!v.eof && !v.freeBuffers.empty()) {
+    // Decodes and queues up to `chunks` of the free buffers.
+    void Fill(Voice& v, int chunks) {
+        for (; chunks > 0 && !v.eof && !v.freeBuffers.empty(); --chunks) {
             int64_t got = 0;
             int64_t chunkStart = v.readFrame;
             while (got < kStreamChunkFrames) {
