@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "platform/audio/AudioMixerGroup.h"
+#include "platform/audio/AudioSystem.h"
 #include "tests/platform_audio/AudioTestSupport.h"
 
 namespace jv::test {
@@ -21,6 +22,28 @@ TEST_F(Playback, ToneFromPcmComesOutAtItsLevelAndFrequency) {
 }
 
 // Every factor on the way to the device multiplies the level.
+// A clip uploaded ahead of its first play sounds as one uploaded by the play, and on a device made after it
+// the clip is uploaded again rather than played from the old device's buffer.
+TEST_F(Playback, APreparedClipPlaysAndIsPreparedAgainForANewDevice) {
+    AudioClip* clip = Tone(440.0f);
+    ASSERT_TRUE(AudioSystem::Get().PrepareClip(*clip));
+    const uint32_t first = clip->deviceBuffer;
+    EXPECT_NE(first, 0u);
+    ASSERT_TRUE(AudioSystem::Get().PrepareClip(*clip));
+    EXPECT_EQ(clip->deviceBuffer, first); // once per device
+    AudioSource* s = MakeSource(clip);
+    s->Play();
+    EXPECT_NEAR(SineLevel(Listen(0.3f)), 0.5f, 0.01f);
+
+    s->Stop();
+    UseLoopback(1);
+    ASSERT_TRUE(AudioSystem::Get().PrepareClip(*clip));
+    s->Play();
+    auto out = Listen(0.3f);
+    EXPECT_NEAR(SineLevel(out), 0.5f, 0.01f);
+    EXPECT_NEAR(ZeroCrossingHz(out, 44100), 440.0f, 1.0f);
+}
+
 TEST_F(Playback, VolumeGroupsAndListenerVolumeScaleTheLevel) {
     struct Case {
         float volume, listener, group, parent;
