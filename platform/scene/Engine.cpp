@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/scene/SceneInternal.h"
 #include "platform/scene/Statics.h"
 #include "platform/text/Log.h"
 
@@ -15,28 +16,6 @@ void ReserveRoutineFrames();  // below, with the routine frame pool
 
 Engine* g_current = nullptr;
 
-struct SceneRegistry {
-    std::map<std::string, std::function<void()>, std::less<>> builders;
-    std::vector<std::string> order; // the build list
-};
-SceneRegistry& Scenes() {
-    static SceneRegistry r;
-    return r;
-}
-
-struct Hook {
-    StartupPhase phase;
-    int order;
-    size_t seq;
-    std::function<void()> fn;
-};
-std::vector<Hook>& Hooks() {
-    static std::vector<Hook> h;
-    return h;
-}
-
-EngineStatic<std::string> g_activeScene;
-Event<const std::string&> g_sceneLoaded;
 Event<> g_beforeRender;
 constexpr int32_t kOrderedIndex = -2;
 
@@ -53,51 +32,6 @@ template <class List, class SetIndex> void CompactList(List& list, SetIndex setI
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- registries
-
-void SceneManager::Register(std::string name, std::function<void()> build) {
-    SceneRegistry& r = Scenes();
-    if (!r.builders.count(name)) r.order.push_back(name);
-    r.builders[std::move(name)] = std::move(build);
-}
-int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(Scenes().order.size()); }
-int SceneManager::ActiveSceneBuildIndex() {
-    const auto& order = Scenes().order;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (order[i] == g_activeScene.get()) return static_cast<int>(i);
-    return -1;
-}
-void SceneManager::LoadScene(int buildIndex) {
-    const auto& order = Scenes().order;
-    if (buildIndex < 0 || buildIndex >= static_cast<int>(order.size())) {
-        Log::Warning("[Engine] no scene at build index " + std::to_string(buildIndex));
-        return;
-    }
-    LoadScene(std::string_view(order[static_cast<size_t>(buildIndex)]));
-}
-bool SceneManager::IsRegistered(std::string_view name) { return Scenes().builders.count(name) > 0; }
-std::vector<std::string> SceneManager::RegisteredNames() {
-    std::vector<std::string> names;
-    for (const auto& [name, build] : Scenes().builders) names.push_back(name);
-    return names;
-}
-const std::string& SceneManager::ActiveSceneName() { return g_activeScene.get(); }
-Event<const std::string&>& SceneManager::sceneLoaded() { return g_sceneLoaded; }
-
-void SceneManager::LoadScene(std::string_view name) {
-    Engine& e = Engine::Current();
-    if (e.inFrame()) {
-        e.pendingScene_ = std::string(name);
-        e.sceneLoadPending_ = true;
-    } else {
-        e.LoadSceneNow(std::string(name));
-    }
-}
-
-void StartupHooks::Register(StartupPhase phase, int order, std::function<void()> fn) {
-    Hooks().push_back({phase, order, Hooks().size(), std::move(fn)});
-}
 
 // ---------------------------------------------------------------- engine
 
@@ -163,16 +97,12 @@ bool Engine::Exists() { return g_current != nullptr; }
 void Engine::Start(std::string_view firstScene) {
     if (started_) return;
     started_ = true;
-    std::vector<Hook> hooks = Hooks();
-    std::stable_sort(hooks.begin(), hooks.end(), [](const Hook& a, const Hook& b) {
-        if (a.phase != b.phase) return a.phase < b.phase;
-        return a.order < b.order;
-    });
-    for (auto& h : hooks)
-        if (h.phase == StartupPhase::BeforeSceneLoad) h.fn();
+    const auto hooks = scene_detail::SortedStartupHooks();
+    for (const auto& [phase, fn] : hooks)
+        if (phase == StartupPhase::BeforeSceneLoad) fn();
     LoadSceneNow(std::string(firstScene));
-    for (auto& h : hooks)
-        if (h.phase == StartupPhase::AfterSceneLoad) h.fn();
+    for (const auto& [phase, fn] : hooks)
+        if (phase == StartupPhase::AfterSceneLoad) fn();
 }
 
 void Engine::AddSystem(EngineSystem* s) {
@@ -672,13 +602,11 @@ void Engine::LoadSceneNow(const std::string& name) {
     // Delayed destroys of scene objects are moot now; the queue keeps only objects that survive.
     ProcessDestroyQueue(false);
     ForEachSystem([](EngineSystem* s) { s->OnSceneUnloaded(); });
-    g_activeScene = name;
+    scene_detail::SetActiveScene(name);
     if (!name.empty()) {
-        auto it = Scenes().builders.find(name);
-        auto build = it->second; // copy: the builder may register scenes
-        build();
+        if (auto build = scene_detail::SceneBuilder(name)) build();
     }
-    g_sceneLoaded.Invoke(name);
+    scene_detail::RaiseSceneLoaded(name);
 }
 
 // ---------------------------------------------------------------- routines

@@ -15,6 +15,8 @@
 #include "platform/scene/Event.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Routine.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/StartupHooks.h"
 #include "platform/time/Time.h"
 
 namespace jv {
@@ -31,8 +33,6 @@ public:
     virtual void OnObjectDestroyed(GameObject*) {}
     virtual void OnSceneUnloaded() {}
 };
-
-enum class StartupPhase { BeforeSceneLoad, AfterSceneLoad };
 
 class Engine {
 public:
@@ -200,37 +200,5 @@ private:
     bool paused_ = false;
     bool fixedStepsEnabled_ = true;
 };
-
-// Scenes are built by registered functions.
-class SceneManager {
-public:
-    static void Register(std::string name, std::function<void()> build);
-    static bool IsRegistered(std::string_view name);
-    // The registered scenes' names, sorted.
-    static std::vector<std::string> RegisteredNames();
-    // Loads at the end of the current frame (at once when called outside a frame). Every object not marked
-    // to survive scene loads is destroyed, the scene is built, then sceneLoaded is raised.
-    static void LoadScene(std::string_view name);
-    static void ReloadScene() { LoadScene(ActiveSceneName()); }
-    static const std::string& ActiveSceneName();
-    static Event<const std::string&>& sceneLoaded();
-    // The build list: registered scenes by index, in registration order (a name registered again keeps
-    // its index). The active scene's index is -1 when none of them is loaded.
-    static int sceneCountInBuildSettings();
-    static int ActiveSceneBuildIndex();
-    static void LoadScene(int buildIndex); // a warning and nothing else for an index outside the list
-};
-
-// Start-up hooks, registered from static initialisers; each runs once per engine start, in (phase, order,
-// registration) order.
-class StartupHooks {
-public:
-    static void Register(StartupPhase phase, int order, std::function<void()> fn);
-};
-
-#define JV_STARTUP_HOOK(name, phase, order)                                                                  \
-    static void name();                                                                                      \
-    static const bool jv_hook_##name = (::jv::StartupHooks::Register(phase, order, &name), true);           \
-    static void name()
 
 } // namespace jv
