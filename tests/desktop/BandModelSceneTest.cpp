@@ -176,7 +176,9 @@ TEST_F(BandModelWindowTest, TheArrowsCountStepsAndTheZoneRaisesThePulse) {
     EXPECT_GT((x0 + x1) / 2, image.width() / 2);
     const int h = bottom - top + 1;
     const std::string steps = ReadDigits(image, x0 - 4, x1 + 4, top - 4, bottom + 4, StepsInk);
-    EXPECT_TRUE(steps == "00002" || steps == "00003") << steps;
+    // The face's five digits are pinned in-process; OCR may merge the leading zeros, so the count is read.
+    const std::string count = steps.substr(std::min(steps.find_first_not_of('0'), steps.size()));
+    EXPECT_TRUE(count == "2" || count == "3") << steps;
     // The pulse's digits, right of the heart, a line under the steps.
     const std::string pulse = ReadDigits(image, x0 + (x1 - x0) / 5, x1 + h, bottom + 2, bottom + 2 + 2 * h, PulseInk);
     ASSERT_EQ(pulse.size(), 3u) << pulse;
